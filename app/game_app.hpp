@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string data_dir;     // empty: the user's data directory
+    std::string assets_dir = "assets";
+    double frame_time = 0.02;  // headless: fixed seconds per frame
+    std::string scenario;
+    long frames = -1;          // headless without a scenario: frames to run (-1: until quit)
+    bool fresh = false;        // memory-only preferences: nothing read or written
+};
+
+// Runs the game; returns the process exit code.
+int run(const Options& o);
+
+}  // namespace app

@@ -1,0 +1,830 @@
+// Animation: controller and clip data, their scene-file form, clip playback, Animator, Director.
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <set>
+#include <unordered_map>
+
+#include "engine/builtin_register.hpp"
+#include "engine/builtins.hpp"
+
+namespace eng {
+
+// ---------------------------------------------------------------- data
+
+const AnimParameter* AnimController::parameter(std::string_view n) const {
+    for (auto& p : parameters)
+        if (p.name == n) return &p;
+    return nullptr;
+}
+
+const AnimState* AnimController::state(std::string_view n) const {
+    for (auto& s : states)
+        if (s.name == n) return &s;
+    return nullptr;
+}
+
+Vec3 AnimCurve::sample(float t) const {
+    if (keys.empty()) return {};
+    if (t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const AnimKey& k) { return v < k.time; });
+    const AnimKey& b = *it;
+    const AnimKey& a = *(it - 1);
+    float span = b.time - a.time;
+    return span > 0 ? lerp(a.value, b.value, (t - a.time) / span) : b.value;
+}
+
+float AnimClip::duration() const {
+    if (length > 0) return length;
+    float d = 0;
+    for (auto& c : curves)
+        if (!c.keys.empty()) d = std::max(d, c.keys.back().time);
+    for (auto& e : events) d = std::max(d, e.time);
+    return d;
+}
+
+// ---------------------------------------------------------------- scene-file form
+
+namespace {
+
+// LoadContext::fail does not return; the throw only tells the compiler so.
+[[noreturn]] void refuse(LoadContext& c, const std::string& why) {
+    c.fail(why);
+    throw std::runtime_error(why);
+}
+
+// Reads one JSON object, naming the place of every mistake ("controller.states[2].name: ...").
+class ObjReader {
+public:
+    ObjReader(const json& j, LoadContext& c, std::string where) : j_(j), c_(c), where_(std::move(where)) {
+        if (!j.is_object()) c_.fail(where_ + ": expected an object");
+    }
+    // Rejects keys this object does not know, so a misspelt key is not silently ignored.
+    void allow(std::initializer_list<const char*> keys) const {
+        for (auto it = j_.begin(); it != j_.end(); ++it) {
+            bool known = false;
+            for (auto* k : keys) known = known || it.key() == k;
+            if (!known) c_.fail(where_ + ": unknown key \"" + it.key() + "\"");
+        }
+    }
+    const json* get(const char* key) const {
+        auto it = j_.find(key);
+        return it == j_.end() ? nullptr : &*it;
+    }
+    std::string at(const char* key) const { return where_ + "." + key; }
+    std::string string(const char* key, bool required, std::string fallback = {}) const {
+        const json* v = get(key);
+        if (!v) {
+            if (required) c_.fail(at(key) + ": missing");
+            return fallback;
+        }
+        if (!v->is_string()) c_.fail(at(key) + ": expected a string");
+        return v->get<std::string>();
+    }
+    float number(const char* key, float fallback) const {
+        const json* v = get(key);
+        if (!v) return fallback;
+        if (!v->is_number()) c_.fail(at(key) + ": expected a number");
+        float f = v->get<float>();
+        if (!std::isfinite(f)) c_.fail(at(key) + ": expected a finite number");
+        return f;
+    }
+    bool boolean(const char* key, bool fallback) const {
+        const json* v = get(key);
+        if (!v) return fallback;
+        if (!v->is_boolean()) c_.fail(at(key) + ": expected true or false");
+        return v->get<bool>();
+    }
+    const json& array(const char* key) const {
+        static const json empty = json::array();
+        const json* v = get(key);
+        if (!v) return empty;
+        if (!v->is_array()) c_.fail(at(key) + ": expected a list");
+        return *v;
+    }
+    template <class E>
+    E enumeration(const char* key, E fallback) const {
+        const json* v = get(key);
+        if (!v) return fallback;
+        const auto& names = EnumNames<E>::names;
+        if (v->is_string())
+            for (size_t i = 0; i < names.size(); ++i)
+                if (v->get<std::string>() == names[i]) return static_cast<E>(i);
+        std::string list;
+        for (size_t i = 0; i < names.size(); ++i) list += (i ? ", " : "") + std::string(names[i]);
+        refuse(c_, at(key) + ": expected one of " + list);
+    }
+
+private:
+    const json& j_;
+    LoadContext& c_;
+    std::string where_;
+};
+
+std::string item(const std::string& where, const char* key, size_t i) {
+    return where + "." + key + "[" + std::to_string(i) + "]";
+}
+
+Vec3 read_vec3(const json& j, LoadContext& c, const std::string& where) {
+    auto num = [&](const json& v) {
+        if (!v.is_number()) c.fail(where + ": expected a vector [x, y, z]");
+        return v.get<float>();
+    };
+    if (j.is_array() && j.size() == 3) return {num(j[0]), num(j[1]), num(j[2])};
+    if (j.is_object() && j.size() == 3 && j.contains("x") && j.contains("y") && j.contains("z"))
+        return {num(j["x"]), num(j["y"]), num(j["z"])};
+    refuse(c, where + ": expected a vector [x, y, z]");
+}
+
+void read_clip(AnimClip& out, const json& j, LoadContext& c, const std::string& where) {
+    ObjReader r(j, c, where);
+    r.allow({"name", "length", "curves", "events"});
+    AnimClip clip;
+    clip.name = r.string("name", true);
+    clip.length = r.number("length", 0);
+    if (clip.length < 0) c.fail(r.at("length") + ": must not be negative");
+    const json& curves = r.array("curves");
+    for (size_t i = 0; i < curves.size(); ++i) {
+        std::string w = item(where, "curves", i);
+        ObjReader cr(curves[i], c, w);
+        cr.allow({"path", "property", "keys"});
+        AnimCurve curve;
+        curve.path = cr.string("path", false);
+        curve.property = cr.enumeration("property", AnimProperty::Position);
+        const json& keys = cr.array("keys");
+        if (keys.empty()) c.fail(cr.at("keys") + ": needs at least one key");
+        for (size_t k = 0; k < keys.size(); ++k) {
+            std::string kw = item(w, "keys", k);
+            AnimKey key;
+            const json& kj = keys[k];
+            if (kj.is_array() && kj.size() == 2 && kj[0].is_number()) {
+                key.time = kj[0].get<float>();
+                key.value = read_vec3(kj[1], c, kw);
+            } else if (kj.is_object()) {
+                ObjReader kr(kj, c, kw);
+                kr.allow({"time", "value"});
+                key.time = kr.number("time", 0);
+                const json* v = kr.get("value");
+                if (!v) c.fail(kr.at("value") + ": missing");
+                key.value = read_vec3(*v, c, kr.at("value"));
+            } else {
+                c.fail(kw + ": expected [time, [x, y, z]] or {\"time\": t, \"value\": [x, y, z]}");
+            }
+            if (!std::isfinite(key.time) || key.time < 0) c.fail(kw + ": time must be a number of seconds, 0 or more");
+            curve.keys.push_back(key);
+        }
+        std::stable_sort(curve.keys.begin(), curve.keys.end(),
+                         [](const AnimKey& a, const AnimKey& b) { return a.time < b.time; });
+        clip.curves.push_back(std::move(curve));
+    }
+    const json& events = r.array("events");
+    for (size_t i = 0; i < events.size(); ++i) {
+        std::string w = item(where, "events", i);
+        ObjReader er(events[i], c, w);
+        er.allow({"time", "operation", "argument"});
+        AnimEvent e;
+        e.time = er.number("time", 0);
+        if (e.time < 0) c.fail(er.at("time") + ": must not be negative");
+        e.operation = er.string("operation", true);
+        if (e.operation.empty()) c.fail(er.at("operation") + ": must name an operation");
+        if (const json* a = er.get("argument")) {
+            if (a->is_object() || a->is_array()) c.fail(er.at("argument") + ": expected a number, string or true/false");
+            e.argument = *a;
+        }
+        clip.events.push_back(std::move(e));
+    }
+    std::stable_sort(clip.events.begin(), clip.events.end(),
+                     [](const AnimEvent& a, const AnimEvent& b) { return a.time < b.time; });
+    out = std::move(clip);
+}
+
+json clip_json(const AnimClip& v) {
+    json j{{"name", v.name}};
+    if (v.length > 0) j["length"] = v.length;
+    json curves = json::array();
+    for (auto& c : v.curves) {
+        json keys = json::array();
+        for (auto& k : c.keys) keys.push_back({k.time, {k.value.x, k.value.y, k.value.z}});
+        curves.push_back({{"path", c.path}, {"property", EnumNames<AnimProperty>::names[size_t(c.property)]}, {"keys", keys}});
+    }
+    if (!curves.empty()) j["curves"] = curves;
+    json events = json::array();
+    for (auto& e : v.events) {
+        json ej{{"time", e.time}, {"operation", e.operation}};
+        if (!e.argument.is_null()) ej["argument"] = e.argument;
+        events.push_back(ej);
+    }
+    if (!events.empty()) j["events"] = events;
+    return j;
+}
+
+}  // namespace
+
+void FieldCodec<AnimClip>::read(AnimClip& v, const json& j, LoadContext& c) { read_clip(v, j, c, "clip"); }
+std::string FieldCodec<AnimClip>::write(const AnimClip& v) { return clip_json(v).dump(); }
+
+// The `clips` field of an Animator: clip names must be unique, since states name them.
+static void read_clip_list(std::vector<AnimClip>& out, const json& j, LoadContext& c) {
+    if (!j.is_array()) c.fail("clips: expected a list of clips");
+    std::vector<AnimClip> clips(j.size());
+    std::set<std::string> seen;
+    for (size_t i = 0; i < j.size(); ++i) {
+        std::string w = "clips[" + std::to_string(i) + "]";
+        read_clip(clips[i], j[i], c, w);
+        if (!seen.insert(clips[i].name).second) c.fail(w + ".name: clip \"" + clips[i].name + "\" appears twice");
+    }
+    out = std::move(clips);
+}
+static std::string write_clip_list(const std::vector<AnimClip>& v) {
+    json j = json::array();
+    for (auto& c : v) j.push_back(clip_json(c));
+    return j.dump();
+}
+
+void FieldCodec<AnimController>::read(AnimController& v, const json& j, LoadContext& c) {
+    const std::string where = "controller";
+    ObjReader r(j, c, where);
+    r.allow({"parameters", "states", "transitions", "default_state"});
+    AnimController out;
+
+    const json& params = r.array("parameters");
+    for (size_t i = 0; i < params.size(); ++i) {
+        std::string w = item(where, "parameters", i);
+        ObjReader pr(params[i], c, w);
+        pr.allow({"name", "type", "default"});
+        AnimParameter p;
+        p.name = pr.string("name", true);
+        if (p.name.empty()) c.fail(pr.at("name") + ": must not be empty");
+        if (!pr.get("type")) c.fail(pr.at("type") + ": missing (bool, float, int or trigger)");
+        p.type = pr.enumeration("type", AnimParamType::Float);
+        if (out.parameter(p.name)) c.fail(pr.at("name") + ": parameter \"" + p.name + "\" appears twice");
+        switch (p.type) {
+            case AnimParamType::Bool: p.flag = pr.boolean("default", false); break;
+            case AnimParamType::Float: p.number = pr.number("default", 0); break;
+            case AnimParamType::Int: {
+                const json* d = pr.get("default");
+                if (d && !d->is_number_integer()) c.fail(pr.at("default") + ": expected an integer");
+                p.integer = d ? d->get<int>() : 0;
+                break;
+            }
+            case AnimParamType::Trigger:
+                if (pr.get("default")) c.fail(pr.at("default") + ": a trigger has no default");
+                break;
+        }
+        out.parameters.push_back(std::move(p));
+    }
+
+    const json& states = r.array("states");
+    for (size_t i = 0; i < states.size(); ++i) {
+        std::string w = item(where, "states", i);
+        ObjReader sr(states[i], c, w);
+        sr.allow({"name", "clip", "speed", "loop"});
+        AnimState s;
+        s.name = sr.string("name", true);
+        if (s.name.empty() || s.name == "any") c.fail(sr.at("name") + ": a state needs a name other than \"any\"");
+        if (out.state(s.name)) c.fail(sr.at("name") + ": state \"" + s.name + "\" appears twice");
+        s.clip = sr.string("clip", false);
+        s.speed = sr.number("speed", 1);
+        s.loop = sr.boolean("loop", true);
+        out.states.push_back(std::move(s));
+    }
+
+    out.default_state = r.string("default_state", false);
+    if (!out.default_state.empty() && !out.state(out.default_state))
+        c.fail(r.at("default_state") + ": no state \"" + out.default_state + "\"");
+
+    const json& transitions = r.array("transitions");
+    for (size_t i = 0; i < transitions.size(); ++i) {
+        std::string w = item(where, "transitions", i);
+        ObjReader tr(transitions[i], c, w);
+        tr.allow({"from", "to", "conditions", "exit_time"});
+        AnimTransition t;
+        t.from = tr.string("from", true);
+        t.to = tr.string("to", true);
+        if (t.from != "any" && !out.state(t.from)) c.fail(tr.at("from") + ": no state \"" + t.from + "\"");
+        if (!out.state(t.to)) c.fail(tr.at("to") + ": no state \"" + t.to + "\"");
+        if (tr.get("exit_time")) {
+            t.exit_time = tr.number("exit_time", 1);
+            if (*t.exit_time < 0) c.fail(tr.at("exit_time") + ": must not be negative");
+        }
+        const json& conds = tr.array("conditions");
+        for (size_t k = 0; k < conds.size(); ++k) {
+            std::string cw = item(w, "conditions", k);
+            ObjReader cr(conds[k], c, cw);
+            cr.allow({"parameter", "mode", "threshold"});
+            AnimCondition cond;
+            cond.parameter = cr.string("parameter", true);
+            const AnimParameter* p = out.parameter(cond.parameter);
+            if (!p) c.fail(cr.at("parameter") + ": no parameter \"" + cond.parameter + "\"");
+            if (!cr.get("mode")) c.fail(cr.at("mode") + ": missing");
+            cond.mode = cr.enumeration("mode", AnimCondMode::True);
+            cond.threshold = cr.number("threshold", 0);
+            bool fits = false;
+            switch (cond.mode) {
+                case AnimCondMode::True:
+                case AnimCondMode::False:
+                    fits = p->type == AnimParamType::Bool || p->type == AnimParamType::Trigger;
+                    break;
+                case AnimCondMode::Greater:
+                case AnimCondMode::Less:
+                    fits = p->type == AnimParamType::Float || p->type == AnimParamType::Int;
+                    break;
+                case AnimCondMode::Equals:
+                case AnimCondMode::NotEqual: fits = p->type == AnimParamType::Int; break;
+                case AnimCondMode::Trigger: fits = p->type == AnimParamType::Trigger; break;
+            }
+            if (!fits)
+                c.fail(cr.at("mode") + ": \"" + EnumNames<AnimCondMode>::names[size_t(cond.mode)] +
+                       "\" does not apply to the " + EnumNames<AnimParamType>::names[size_t(p->type)] +
+                       " parameter \"" + p->name + "\"");
+            t.conditions.push_back(std::move(cond));
+        }
+        // Nothing to wait for: leave when the state has played once.
+        if (t.conditions.empty() && !t.exit_time) t.exit_time = 1.0f;
+        out.transitions.push_back(std::move(t));
+    }
+    v = std::move(out);
+}
+
+std::string FieldCodec<AnimController>::write(const AnimController& v) {
+    json params = json::array();
+    for (auto& p : v.parameters) {
+        json pj{{"name", p.name}, {"type", EnumNames<AnimParamType>::names[size_t(p.type)]}};
+        if (p.type == AnimParamType::Bool) pj["default"] = p.flag;
+        if (p.type == AnimParamType::Float) pj["default"] = p.number;
+        if (p.type == AnimParamType::Int) pj["default"] = p.integer;
+        params.push_back(pj);
+    }
+    json states = json::array();
+    for (auto& s : v.states) states.push_back({{"name", s.name}, {"clip", s.clip}, {"speed", s.speed}, {"loop", s.loop}});
+    json transitions = json::array();
+    for (auto& t : v.transitions) {
+        json conds = json::array();
+        for (auto& c : t.conditions)
+            conds.push_back({{"parameter", c.parameter},
+                             {"mode", EnumNames<AnimCondMode>::names[size_t(c.mode)]},
+                             {"threshold", c.threshold}});
+        json tj{{"from", t.from}, {"to", t.to}, {"conditions", conds}};
+        if (t.exit_time) tj["exit_time"] = *t.exit_time;
+        transitions.push_back(tj);
+    }
+    json j{{"parameters", params}, {"states", states}, {"transitions", transitions}};
+    if (!v.default_state.empty()) j["default_state"] = v.default_state;
+    return j.dump();
+}
+
+// ---------------------------------------------------------------- clip playback
+
+void ClipPlayer::apply(const AnimClip& clip, Object& root, float t, bool loop) {
+    if (clip.curves.empty()) return;
+    float len = clip.duration();
+    if (loop && len > 0) {
+        t = std::fmod(t, len);
+        if (t < 0) t += len;
+    } else {
+        t = std::clamp(t, 0.0f, std::max(len, 0.0f));
+    }
+    if (bound_clip_ != &clip || targets_.size() != clip.curves.size()) {
+        targets_.assign(clip.curves.size(), Ref<Object>());
+        bound_clip_ = &clip;
+    }
+    for (size_t i = 0; i < clip.curves.size(); ++i) {
+        const AnimCurve& curve = clip.curves[i];
+        if (!targets_[i]) {
+            Object* o = curve.path.empty() || curve.path == "." ? &root : root.find_path(curve.path);
+            if (!o) continue;  // the path may appear later; a clip never fails on a missing part
+            targets_[i] = Ref<Object>(o);
+        }
+        Object& o = *targets_[i];
+        Vec3 v = curve.sample(t);
+        // Only real changes are written: each write counts as a move for physics.
+        switch (curve.property) {
+            case AnimProperty::Position:
+                if (!(o.local_position() == v)) o.set_local_position(v);
+                break;
+            case AnimProperty::Scale:
+                if (!(o.local_scale() == v)) o.set_local_scale(v);
+                break;
+            case AnimProperty::Rotation: {
+                Quat q = Quat::euler(v).normalized();
+                if (std::fabs(quat_dot(q, o.local_rotation())) < 1 - 1e-7f) o.set_local_rotation(q);
+                break;
+            }
+        }
+    }
+}
+
+bool ClipPlayer::fire(const AnimClip& clip, Component& owner, float from, float to, bool loop, bool include_from) {
+    if (clip.events.empty() || (from == to && !include_from)) return true;
+    bool forward = to >= from;
+    auto inside = [&](float e) {
+        if (e == from) return include_from;
+        return forward ? (e > from && e <= to) : (e < from && e >= to);
+    };
+    std::vector<std::pair<float, const AnimEvent*>> due;
+    float len = clip.duration();
+    if (!loop || len <= 0) {
+        for (auto& e : clip.events)
+            if (inside(e.time)) due.emplace_back(e.time, &e);
+    } else {
+        // Each pass of the loop fires its events once; a huge step fires the last passes only.
+        constexpr long kMaxPasses = 64;
+        long k0 = static_cast<long>(std::floor(std::min(from, to) / len)) - 1;
+        long k1 = static_cast<long>(std::floor(std::max(from, to) / len));
+        if (k1 - k0 > kMaxPasses) forward ? (k0 = k1 - kMaxPasses) : (k1 = k0 + kMaxPasses);
+        for (long k = k0; k <= k1; ++k)
+            for (auto& e : clip.events) {
+                float at = e.time + static_cast<float>(k) * len;
+                if (inside(at)) due.emplace_back(at, &e);
+            }
+    }
+    if (due.empty()) return true;
+    std::stable_sort(due.begin(), due.end(), [&](auto& a, auto& b) { return forward ? a.first < b.first : a.first > b.first; });
+    LifePtr life = owner.life();
+    for (auto& d : due) {
+        call(*d.second, owner);
+        if (life->destroyed) return false;
+    }
+    return true;
+}
+
+namespace {
+
+Arg event_arg(const AnimEvent& e, ArgKind kind, Object& self) {
+    const json& a = e.argument;
+    auto wrong = [&]() -> Arg {
+        setup_error(fmt::format("animation event \"{}\": argument {} does not fit an operation taking {}",
+                                e.operation, a.dump(), arg_kind_name(kind)));
+    };
+    switch (kind) {
+        case ArgKind::None: return std::monostate{};
+        case ArgKind::Int:
+            if (a.is_null()) return 0;
+            if (a.is_number()) return static_cast<int>(a.get<double>());
+            return wrong();
+        case ArgKind::Float:
+            if (a.is_null()) return 0.0f;
+            if (a.is_number()) return a.get<float>();
+            return wrong();
+        case ArgKind::String:
+            if (a.is_null()) return std::string();
+            if (a.is_string()) return a.get<std::string>();
+            return wrong();
+        case ArgKind::Bool:
+            if (a.is_null()) return false;
+            if (a.is_boolean()) return a.get<bool>();
+            if (a.is_number()) return a.get<double>() != 0;
+            return wrong();
+        case ArgKind::Object: {
+            if (a.is_null()) return Ref<Object>();
+            if (!a.is_string()) return wrong();
+            std::string p = a.get<std::string>();
+            Object* o = nullptr;
+            if (p.empty()) o = nullptr;
+            else if (p == ".") o = &self;
+            else if (p[0] == '/') o = Engine::get().find_path(p);
+            else o = self.find_path(p);
+            return Ref<Object>(o);
+        }
+    }
+    return std::monostate{};
+}
+
+}  // namespace
+
+void ClipPlayer::call(const AnimEvent& e, Component& owner) {
+    Object& self = owner.object();
+    // Receivers are taken up front: a handler may add or remove components.
+    std::vector<std::pair<Component*, LifePtr>> receivers;
+    for (auto& c : self.components())
+        if (!c->destroyed() && c->info().behaviour) receivers.emplace_back(c.get(), c->life());
+    int handled = 0;
+    for (auto& [c, life] : receivers) {
+        if (life->destroyed) continue;
+        const OpInfo* op = c->info().op(e.operation);  // inherited operations count
+        if (!op) continue;
+        ++handled;
+        Engine::get().guarded(*c, "animation event", [&] { op->call(*c, event_arg(e, op->arg, self)); });
+    }
+    if (!handled) log_error(fmt::format("animation event \"{}\" on {} has no receiver", e.operation, self.path()));
+}
+
+// ---------------------------------------------------------------- Animator
+
+namespace {
+std::unordered_map<int, std::string>& hash_names() {
+    static std::unordered_map<int, std::string> names;
+    return names;
+}
+}  // namespace
+
+int Animator::string_to_hash(std::string_view name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char ch : name) {
+        h ^= ch;
+        h *= 16777619u;
+    }
+    int id = static_cast<int>(h);
+    hash_names().emplace(id, std::string(name));
+    return id;
+}
+
+std::string_view Animator::name_of(int id) {
+    auto& names = hash_names();
+    auto it = names.find(id);
+    return it == names.end() ? std::string_view() : std::string_view(it->second);
+}
+
+const Animator::Value* Animator::find(std::string_view name) const {
+    auto it = values_.find(name);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+Animator::Value& Animator::slot(std::string_view name, AnimParamType type) {
+    auto it = values_.find(name);
+    if (it != values_.end()) return it->second;
+    Value v{type};
+    if (const AnimParameter* p = controller.parameter(name)) {
+        v.type = p->type;
+        v.number = p->number;
+        v.integer = p->integer;
+        v.flag = p->flag;
+    }
+    return values_.emplace(std::string(name), v).first->second;
+}
+
+namespace {
+// Values cross types the lenient way: a bool read as a number is 0 or 1, and so on.
+void store(AnimParamType type, float x, float& number, int& integer, bool& flag) {
+    switch (type) {
+        case AnimParamType::Bool:
+        case AnimParamType::Trigger: flag = x != 0; break;
+        case AnimParamType::Float: number = x; break;
+        case AnimParamType::Int: integer = static_cast<int>(x); break;
+    }
+}
+float load(AnimParamType type, float number, int integer, bool flag) {
+    switch (type) {
+        case AnimParamType::Bool:
+        case AnimParamType::Trigger: return flag ? 1.0f : 0.0f;
+        case AnimParamType::Float: return number;
+        case AnimParamType::Int: return static_cast<float>(integer);
+    }
+    return 0;
+}
+}  // namespace
+
+void Animator::set_bool(std::string_view name, bool v) {
+    Value& s = slot(name, AnimParamType::Bool);
+    store(s.type, v ? 1.0f : 0.0f, s.number, s.integer, s.flag);
+}
+void Animator::set_float(std::string_view name, float v) {
+    Value& s = slot(name, AnimParamType::Float);
+    store(s.type, v, s.number, s.integer, s.flag);
+}
+void Animator::set_int(std::string_view name, int v) {
+    Value& s = slot(name, AnimParamType::Int);
+    if (s.type == AnimParamType::Int) s.integer = v;  // exact, beyond float precision
+    else store(s.type, static_cast<float>(v), s.number, s.integer, s.flag);
+}
+void Animator::set_trigger(std::string_view name) {
+    Value& s = slot(name, AnimParamType::Trigger);
+    store(s.type, 1, s.number, s.integer, s.flag);
+}
+void Animator::reset_trigger(std::string_view name) {
+    Value& s = slot(name, AnimParamType::Trigger);
+    if (s.type == AnimParamType::Trigger) s.flag = false;
+}
+
+void Animator::set_float(std::string_view name, float v, float damp_time, float dt) {
+    if (!(dt > 0)) return;  // no time passed: nothing moves (and the spring would divide by it)
+    if (!(damp_time > 0)) {
+        set_float(name, v);
+        return;
+    }
+    auto it = damp_velocity_.find(name);
+    if (it == damp_velocity_.end()) it = damp_velocity_.emplace(std::string(name), 0.0f).first;
+    float next = smooth_damp(get_float(name), v, it->second, damp_time, dt);
+    if (!std::isfinite(it->second)) it->second = 0;
+    set_float(name, next);
+}
+
+bool Animator::get_bool(std::string_view name) const {
+    if (const Value* v = find(name)) return load(v->type, v->number, v->integer, v->flag) != 0;
+    if (const AnimParameter* p = controller.parameter(name)) return load(p->type, p->number, p->integer, p->flag) != 0;
+    return false;
+}
+float Animator::get_float(std::string_view name) const {
+    if (const Value* v = find(name)) return load(v->type, v->number, v->integer, v->flag);
+    if (const AnimParameter* p = controller.parameter(name)) return load(p->type, p->number, p->integer, p->flag);
+    return 0;
+}
+int Animator::get_int(std::string_view name) const {
+    if (const Value* v = find(name)) return v->type == AnimParamType::Int ? v->integer : static_cast<int>(load(v->type, v->number, v->integer, v->flag));
+    if (const AnimParameter* p = controller.parameter(name))
+        return p->type == AnimParamType::Int ? p->integer : static_cast<int>(load(p->type, p->number, p->integer, p->flag));
+    return 0;
+}
+bool Animator::has_parameter(std::string_view name) const { return find(name) || controller.parameter(name); }
+
+const AnimClip* Animator::clip(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    for (auto& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+const AnimState* Animator::current() const {
+    if (!state_.empty())
+        if (const AnimState* s = controller.state(state_)) return s;
+    if (!controller.default_state.empty())
+        if (const AnimState* s = controller.state(controller.default_state)) return s;
+    return controller.states.empty() ? nullptr : &controller.states.front();
+}
+
+std::string_view Animator::current_state() const {
+    const AnimState* s = current();
+    return s ? std::string_view(s->name) : std::string_view();
+}
+
+float Animator::state_length(const AnimState& s) const {
+    const AnimClip* c = clip(s.clip);
+    float len = c ? c->duration() : 0;
+    return len > 0 ? len : 1.0f;
+}
+
+float Animator::normalized_time() const {
+    const AnimState* s = current();
+    return s ? time_ / state_length(*s) : 0;
+}
+
+void Animator::enter(const AnimState& s, float normalized) {
+    float len = state_length(s);
+    state_ = s.name;
+    // A state played backwards starts from its end.
+    time_ = (normalized == 0 && s.speed * speed < 0) ? len : normalized * len;
+    fresh_ = true;
+    player_.unbind();
+}
+
+void Animator::play(std::string_view name, float normalized) {
+    const AnimState* s = controller.state(name);
+    if (!s) {
+        log_error(fmt::format("Animator on {}: no state \"{}\"", object().path(), name));
+        return;
+    }
+    enter(*s, normalized);
+}
+
+void Animator::when_enabled() {
+    if (keep_state_on_disable) return;
+    state_.clear();
+    time_ = 0;
+    fresh_ = true;
+    player_.unbind();
+}
+
+bool Animator::holds(const AnimCondition& c) const {
+    switch (c.mode) {
+        case AnimCondMode::True:
+        case AnimCondMode::Trigger: return get_bool(c.parameter);
+        case AnimCondMode::False: return !get_bool(c.parameter);
+        case AnimCondMode::Greater: return get_float(c.parameter) > c.threshold;
+        case AnimCondMode::Less: return get_float(c.parameter) < c.threshold;
+        case AnimCondMode::Equals: return get_int(c.parameter) == static_cast<int>(std::lround(c.threshold));
+        case AnimCondMode::NotEqual: return get_int(c.parameter) != static_cast<int>(std::lround(c.threshold));
+    }
+    return false;
+}
+
+void Animator::consume_triggers(const AnimTransition& t) {
+    for (auto& c : t.conditions) {
+        auto it = values_.find(c.parameter);
+        if (it != values_.end() && it->second.type == AnimParamType::Trigger) it->second.flag = false;
+    }
+}
+
+void Animator::every_frame() {
+    const AnimState* s = current();
+    if (!s) return;
+    if (state_ != s->name) enter(*s, 0);
+
+    // At most one transition a frame; transitions from any state come first.
+    const AnimTransition* taken = nullptr;
+    for (int pass = 0; pass < 2 && !taken; ++pass)
+        for (auto& t : controller.transitions) {
+            bool from_here = pass == 0 ? (t.from == "any" && t.to != s->name) : t.from == s->name;
+            if (!from_here) continue;
+            if (t.exit_time && normalized_time() < *t.exit_time) continue;
+            if (!std::all_of(t.conditions.begin(), t.conditions.end(), [&](auto& c) { return holds(c); })) continue;
+            if (!controller.state(t.to)) continue;
+            taken = &t;
+            break;
+        }
+    if (taken) {
+        consume_triggers(*taken);
+        enter(*controller.state(taken->to), 0);
+        s = current();
+    }
+
+    const std::string clip_name = s->clip;
+    const std::string entered = state_;
+    const bool loop = s->loop;
+    float from = time_;
+    time_ += Engine::get().time.delta * speed * s->speed;
+    const AnimClip* c = clip(clip_name);
+    bool fresh = fresh_;
+    fresh_ = false;
+    if (!c) return;
+    if (!player_.fire(*c, *this, from, time_, loop, fresh)) return;
+    // An event may have played another state or disabled this animator; the pose is theirs now.
+    if (state_ != entered || !active_and_enabled()) return;
+    c = clip(clip_name);
+    if (c) player_.apply(*c, object(), time_, loop);
+}
+
+// ---------------------------------------------------------------- Director
+
+float Director::length() const { return duration > 0 ? duration : clip.duration(); }
+
+void Director::play() {
+    if (playing_) return;
+    float len = length();
+    if (wrap != DirectorWrap::Loop && len > 0 && time >= len) time = 0;
+    if (time == 0) fresh_ = true;
+    playing_ = true;
+}
+
+void Director::pause() { playing_ = false; }
+
+void Director::stop() {
+    playing_ = false;
+    time = 0;
+    fresh_ = true;
+}
+
+void Director::when_enabled() {
+    if (play_on_enable) play();
+}
+
+void Director::when_disabled() { stop(); }
+
+void Director::every_frame() {
+    if (!playing_) return;
+    float len = length();
+    float from = time;
+    float to = time + Engine::get().time.delta * speed_;
+    bool loop = wrap == DirectorWrap::Loop && len > 0;
+    bool ended = false;
+    if (!loop && len > 0) {
+        if (to >= len) {
+            to = len;
+            ended = true;
+        } else if (to <= 0 && speed_ < 0) {
+            to = 0;
+            ended = true;
+        }
+    }
+    if (len <= 0) to = std::max(to, 0.0f);  // no length: time only, without an end
+    bool fresh = fresh_;
+    fresh_ = false;
+    if (!player_.fire(clip, *this, from, to, loop, fresh)) return;
+    if (!playing_ || time != from) return;  // an event stopped or moved the timeline
+    time = loop ? std::fmod(to, len) : to;
+    if (loop && time < 0) time += len;
+    player_.apply(clip, object(), to, loop);
+    if (ended && wrap == DirectorWrap::None) stop();
+}
+
+// ---------------------------------------------------------------- registration
+
+namespace detail {
+void register_animation() {
+    register_class<Animator>("Animator")
+        .field("controller", &Animator::controller)
+        .field("speed", &Animator::speed)
+        .field("keep_state_on_disable", &Animator::keep_state_on_disable)
+        .op("play", &Animator::play_op)
+        .op("set_trigger", &Animator::set_trigger_op)
+        .op("reset_trigger", &Animator::reset_trigger_op);
+    add_field<Animator>(
+        "clips", "clips", [](Animator& a, const json& j, LoadContext& c) { read_clip_list(a.clips, j, c); },
+        [](const Animator& a) { return write_clip_list(a.clips); });
+
+    register_class<Director>("Director")
+        .field("duration", &Director::duration)
+        .field("time", &Director::time)
+        .field("play_on_enable", &Director::play_on_enable)
+        .field("wrap", &Director::wrap)
+        .field("clip", &Director::clip)
+        .op("play", &Director::play)
+        .op("pause", &Director::pause)
+        .op("stop", &Director::stop)
+        .op("set_speed", &Director::set_speed);
+    add_property<Director, float>(
+        "speed", [](const Director& d) { return d.speed(); }, [](Director& d, float v) { d.set_speed(v); });
+}
+}  // namespace detail
+
+}  // namespace eng

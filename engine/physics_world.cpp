@@ -1,0 +1,1125 @@
+#include "engine/physics_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <set>
+
+namespace eng::detail {
+
+namespace {
+
+// Collision groups. Bullet's own filters use the low bits; ours start above them.
+enum : int {
+    kGStatic = 1 << 6,
+    kGDynamic = 1 << 7,
+    kGKinematic = 1 << 8,
+    kGTriggerStatic = 1 << 9,
+    kGTriggerBody = 1 << 10,
+};
+
+// Who meets whom. Static meets static never, kinematic meets static never, triggers never
+// meet triggers, and a static volume only notices colliders on bodies.
+int mask_for(int group) {
+    switch (group) {
+        case kGStatic: return kGDynamic | kGTriggerBody;
+        case kGDynamic: return kGStatic | kGDynamic | kGKinematic | kGTriggerStatic | kGTriggerBody;
+        case kGKinematic: return kGDynamic | kGTriggerStatic | kGTriggerBody;
+        case kGTriggerStatic: return kGDynamic | kGKinematic;
+        case kGTriggerBody: return kGStatic | kGDynamic | kGKinematic;
+        default: return 0;
+    }
+}
+
+constexpr float kContactSlop = 0.01f;  // touching within a centimetre counts as contact
+constexpr float kMaxCast = 1e5f;
+constexpr float kSlidingSpeed2 = 0.01f;  // (0.1 m/s)^2
+
+float sane(float v, float lo) { return std::isfinite(v) ? std::max(std::fabs(v), lo) : lo; }
+Vec3 abs3(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+uint64_t pair_key(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+btTransform shift(const btVector3& v) { return btTransform(btQuaternion::getIdentity(), v); }
+
+bool close(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > 1e-10) return false;
+    return std::fabs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7;
+}
+
+btVector3 velocity_at(const btCollisionObject* o, const btVector3& p) {
+    if (const btRigidBody* b = btRigidBody::upcast(o)) return b->getVelocityInLocalPoint(p - b->getCenterOfMassPosition());
+    return {0, 0, 0};
+}
+
+// Per-contact materials: Bullet asks for every contact point it keeps, each step.
+bool contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                   const btCollisionObjectWrapper* w1, int, int i1) {
+    ColliderRec* a = World::collider_at(w0->getCollisionObject(), i0);
+    ColliderRec* b = World::collider_at(w1->getCollisionObject(), i1);
+    if (!a || !b) return false;
+    btVector3 rel = velocity_at(w0->getCollisionObject(), cp.getPositionWorldOnA()) -
+                    velocity_at(w1->getCollisionObject(), cp.getPositionWorldOnB());
+    const btVector3& n = cp.m_normalWorldOnB;
+    rel -= n * rel.dot(n);
+    bool sliding = rel.length2() > kSlidingSpeed2;
+    const PhysicsMaterial& ma = a->c->material;
+    const PhysicsMaterial& mb = b->c->material;
+    float fa = sliding ? ma.dynamic_friction : ma.static_friction;
+    float fb = sliding ? mb.dynamic_friction : mb.static_friction;
+    float f = std::min(fa, fb);
+    cp.m_combinedFriction = std::isfinite(f) ? std::max(0.0f, f) : 0.0f;
+    float r = std::max(ma.bounciness, mb.bounciness);
+    cp.m_combinedRestitution = std::isfinite(r) ? std::clamp(r, 0.0f, 1.0f) : 0.0f;
+    return true;
+}
+
+// Index that tells apart the pieces of one Bullet object: compound child or mesh triangle.
+int sub_index(const btCollisionObject* o, int index) {
+    if (o->getUserIndex() == kBodyObject) return index;
+    if (o->getUserIndex() == kOwnCollider) {
+        auto* r = static_cast<const ColliderRec*>(o->getUserPointer());
+        if (r->kind == ShapeKind::Mesh && !r->hull) return index;
+    }
+    return -1;
+}
+
+float drag_to_damping(float drag, float dt) {
+    // Velocity shrinks by 1 / (1 + dt * drag) each step; Bullet applies (1 - d)^dt.
+    if (!(drag > 0) || !(dt > 0)) return 0;
+    double per_step = 1.0 / (1.0 + static_cast<double>(dt) * drag);
+    double d = 1.0 - std::pow(per_step, 1.0 / static_cast<double>(dt));
+    return static_cast<float>(std::clamp(d, 0.0, 1.0));
+}
+
+uint32_t next_id() {
+    static uint32_t n = 0;
+    return ++n;
+}
+
+ShapeKind kind_of(const Collider& c) {
+    if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
+    if (dynamic_cast<const MeshCollider*>(&c)) return ShapeKind::Mesh;
+    return ShapeKind::Box;
+}
+
+void fill_params(const Collider& c, ShapeKind k, ShapeParams& p) {
+    p.kind = k;
+    p.center = c.center;
+    switch (k) {
+        case ShapeKind::Box: p.a = static_cast<const BoxCollider&>(c).size; break;
+        case ShapeKind::Sphere: p.r = static_cast<const SphereCollider&>(c).radius; break;
+        case ShapeKind::Capsule: {
+            auto& cc = static_cast<const CapsuleCollider&>(c);
+            p.r = cc.radius;
+            p.h = cc.height;
+            p.dir = cc.direction;
+            break;
+        }
+        case ShapeKind::Mesh: {
+            auto& m = static_cast<const MeshCollider&>(c);
+            p.nv = m.vertices.size();
+            p.ni = m.indices.size();
+            p.primitive = m.primitive;
+            break;
+        }
+    }
+}
+
+btTransform rel_of(const Object& body_obj, const Object& o) { return pose_of(body_obj).inverse() * pose_of(o); }
+
+bool kept(Object& o) { return o.root().keep_across_loads; }
+
+}  // namespace
+
+btTransform BodyRec::object_pose() const { return body->getWorldTransform() * shift(-com); }
+
+World* current_world() {
+    Engine* e = Engine::maybe();
+    if (!e) return nullptr;
+    if (!e->physics) e->physics = make_physics_system();
+    return dynamic_cast<World*>(e->physics.get());
+}
+
+// ---- life ----
+
+World::World() = default;
+
+World::~World() {
+    for (auto& r : colliders_) {
+        r->c->world_ = nullptr;
+        r->c->rec_ = nullptr;
+        if (r->own && world_) world_->removeCollisionObject(r->own.get());
+    }
+    for (auto& b : bodies_) {
+        b->rb->world_ = nullptr;
+        b->rb->rec_ = nullptr;
+        if (b->body && world_ && b->body->getBroadphaseHandle()) world_->removeRigidBody(b->body.get());
+    }
+    bodies_.clear();
+    colliders_.clear();
+    dead_shapes_.clear();
+    world_.reset();
+    solver_.reset();
+    broadphase_.reset();
+    dispatcher_.reset();
+    config_.reset();
+}
+
+void World::ensure_bullet() {
+    if (world_) return;
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;  // pools grow past this on demand
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_->setGravity(bt(gravity_));
+    gContactAddedCallback = &contact_added;
+}
+
+void World::add(Collider& c) {
+    if (c.rec_) return;
+    if (!c.id_) c.id_ = next_id();
+    auto r = std::make_unique<ColliderRec>();
+    r->c = &c;
+    r->life = c.life();
+    r->id = c.id_;
+    r->kind = kind_of(c);
+    c.rec_ = r.get();
+    c.world_ = this;
+    auto at = std::lower_bound(colliders_.begin(), colliders_.end(), r->id,
+                               [](const std::unique_ptr<ColliderRec>& x, uint32_t id) { return x->id < id; });
+    colliders_.insert(at, std::move(r));
+    topology_dirty_ = true;
+}
+
+void World::remove(Collider& c, bool keep_ends) {
+    if (!c.rec_) return;
+    forget_pairs(*c.rec_, keep_ends);
+    drop(*c.rec_);
+}
+
+void World::add(Rigidbody& rb) {
+    if (rb.rec_) return;
+    if (!rb.id_) rb.id_ = next_id();
+    auto b = std::make_unique<BodyRec>();
+    b->rb = &rb;
+    b->life = rb.life();
+    b->id = rb.id_;
+    rb.rec_ = b.get();
+    rb.world_ = this;
+    auto at = std::lower_bound(bodies_.begin(), bodies_.end(), b->id,
+                               [](const std::unique_ptr<BodyRec>& x, uint32_t id) { return x->id < id; });
+    bodies_.insert(at, std::move(b));
+    topology_dirty_ = true;
+    order_dirty_ = true;
+}
+
+void World::remove(Rigidbody& rb) {
+    if (rb.rec_) drop(*rb.rec_);
+}
+
+void World::drop(ColliderRec& r) {
+    unplace(r);
+    if (r.shape) dead_shapes_.push_back(std::move(r.shape));  // a compound may still point at it
+    r.c->rec_ = nullptr;
+    r.c->world_ = nullptr;
+    auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](auto& x) { return x.get() == &r; });
+    if (it != colliders_.end()) colliders_.erase(it);
+}
+
+void World::drop(BodyRec& b) {
+    for (auto& r : colliders_)
+        if (r->body == &b) {
+            unplace(*r);
+            r->body = nullptr;
+        }
+    if (b.body && world_ && b.body->getBroadphaseHandle()) world_->removeRigidBody(b.body.get());
+    b.rb->rec_ = nullptr;
+    b.rb->world_ = nullptr;
+    auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& x) { return x.get() == &b; });
+    if (it != bodies_.end()) {
+        if ((*it)->shape) dead_shapes_.push_back(std::move((*it)->shape));
+        bodies_.erase(it);
+    }
+    topology_dirty_ = true;
+    order_dirty_ = true;
+}
+
+void World::forget_pairs(ColliderRec& r, bool keep_ends) {
+    Collider* c = r.c;
+    for (auto it = inside_.begin(); it != inside_.end();) {
+        if (it->second.trigger.c == c || it->second.other.c == c) it = inside_.erase(it);
+        else ++it;
+    }
+    std::erase_if(pending_ends_, [&](const PendingEnd& p) { return p.survivor.c == c; });
+    for (auto it = touching_.begin(); it != touching_.end();) {
+        ContactPair& p = it->second;
+        if (p.a.c == c || p.b.c == c) {
+            if (keep_ends) {
+                bool a_gone = p.a.c == c;
+                pending_ends_.push_back(PendingEnd{it->first, a_gone ? p.b : p.a, a_gone ? p.a : p.b});
+            }
+            it = touching_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void World::scene_unloading() {
+    // Kept roots stay in the world; everything else goes without reports.
+    for (size_t i = 0; i < colliders_.size();) {
+        ColliderRec& r = *colliders_[i];
+        if (!r.life->freed && kept(r.c->object())) {
+            ++i;
+            continue;
+        }
+        forget_pairs(r, false);
+        drop(r);
+    }
+    for (size_t i = 0; i < bodies_.size();) {
+        BodyRec& b = *bodies_[i];
+        if (!b.life->freed && kept(b.rb->object())) {
+            ++i;
+            continue;
+        }
+        drop(b);
+    }
+    std::erase_if(pending_ends_, [](const PendingEnd& p) { return !live(p.survivor); });
+    flush();
+}
+
+// ---- bringing Bullet up to date ----
+
+BodyRec* World::find_body(Object& o) const {
+    for (Object* p = &o; p; p = p->parent())
+        for (auto& comp : p->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->rec_ && rb->world_ == this && !rb->destroyed())
+                return rb->rec_;
+    return nullptr;
+}
+
+void World::assign_bodies() {
+    for (auto& r : colliders_) {
+        BodyRec* b = find_body(r->c->object());
+        if (b != r->body) {
+            unplace(*r);
+            r->body = b;
+        }
+    }
+    topology_dirty_ = false;
+}
+
+void World::order_bodies() {
+    write_order_.clear();
+    for (auto& b : bodies_) {
+        int d = 0;
+        for (Object* p = b->rb->object().parent(); p; p = p->parent()) ++d;
+        b->depth = d;
+        write_order_.push_back(b.get());
+    }
+    std::stable_sort(write_order_.begin(), write_order_.end(),
+                     [](const BodyRec* a, const BodyRec* b) { return a->depth < b->depth; });
+    order_dirty_ = false;
+}
+
+void World::flush() {
+    if (flushing_) return;
+    flushing_ = true;
+    // Components destroyed without a disable (engine teardown paths) leave here.
+    for (size_t i = 0; i < colliders_.size();) {
+        ColliderRec& r = *colliders_[i];
+        if (r.life->destroyed) {
+            forget_pairs(r, true);
+            drop(r);
+        } else {
+            ++i;
+        }
+    }
+    for (size_t i = 0; i < bodies_.size();) {
+        if (bodies_[i]->life->destroyed) drop(*bodies_[i]);
+        else ++i;
+    }
+    if (topology_dirty_) assign_bodies();
+    for (auto& r : colliders_) sync_collider(*r);
+    if (order_dirty_) order_bodies();
+    for (auto& b : bodies_) sync_body(*b);
+    for (auto& b : bodies_) sync_body_pose(*b);
+    dead_shapes_.clear();
+    flushing_ = false;
+}
+
+void World::sync_collider(ColliderRec& r) {
+    Collider& c = *r.c;
+    Object& o = c.object();
+    bool moved = false;
+    if (o.pose_version() != r.pose_version) {
+        moved = true;
+        r.pose_version = o.pose_version();
+    }
+    ShapeParams p;
+    p.scale = (moved || !r.placed) ? abs3(o.lossy_scale()) : r.params.scale;
+    fill_params(c, r.kind, p);
+    if (c.is_trigger != r.trigger) {
+        unplace(r);
+        r.trigger = c.is_trigger;
+    }
+    if (!(p == r.params)) {
+        unplace(r);
+        r.params = p;
+        if (r.shape) dead_shapes_.push_back(std::move(r.shape));
+    }
+    if (!r.placed) {
+        place(r);
+    } else if (moved) {
+        if (r.own) {
+            sync_own_pose(r);
+        } else if (r.body && &o != &r.body->rb->object()) {
+            btTransform rel = rel_of(r.body->rb->object(), o);
+            if (!close(rel, r.rel)) {
+                r.rel = rel;
+                r.body->shape_dirty = true;
+            }
+        }
+    }
+    if (!(c.material == r.material)) {
+        r.material = c.material;
+        if (r.body && r.body->body) r.body->body->activate(true);
+        else if (r.own && !r.trigger) wake_around(r.own.get());
+    }
+}
+
+void World::build_shape(ColliderRec& r, bool hull) {
+    if (r.shape) dead_shapes_.push_back(std::move(r.shape));
+    r.mesh_iface.reset();
+    r.mesh_verts.clear();
+    r.mesh_index.clear();
+    r.hull = hull;
+    Collider& c = *r.c;
+    const Vec3 s = r.params.scale;
+    c.local_box(s, r.box_center, r.box_half);
+    r.shape_local = shift(bt(scale(c.center, s)));
+    switch (r.kind) {
+        case ShapeKind::Box: {
+            Vec3 size = static_cast<BoxCollider&>(c).size;
+            btVector3 half(sane(size.x * s.x, 1e-4f) / 2, sane(size.y * s.y, 1e-4f) / 2, sane(size.z * s.z, 1e-4f) / 2);
+            auto* box = new btBoxShape(half);
+            box->setMargin(std::min(btScalar(0.04), half[half.minAxis()] * btScalar(0.2)));
+            r.shape.reset(box);
+            break;
+        }
+        case ShapeKind::Sphere: {
+            float rad = sane(static_cast<SphereCollider&>(c).radius, 1e-4f) * std::max({s.x, s.y, s.z});
+            r.shape = std::make_unique<btSphereShape>(rad);
+            break;
+        }
+        case ShapeKind::Capsule: {
+            auto& cc = static_cast<CapsuleCollider&>(c);
+            int dir = cc.direction;
+            if (dir < 0 || dir > 2) {
+                log_error(fmt::format("CapsuleCollider on {}: direction {} is not 0, 1 or 2; using 1 (y)",
+                                      o_path(c), dir));
+                dir = 1;
+            }
+            float sa = dir == 0 ? s.x : dir == 1 ? s.y : s.z;
+            float so = dir == 0 ? std::max(s.y, s.z) : dir == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            float rad = sane(cc.radius, 1e-4f) * so;
+            float cyl = std::max(0.0f, sane(cc.height, 0) * sa - 2 * rad);
+            if (dir == 0) r.shape = std::make_unique<btCapsuleShapeX>(rad, cyl);
+            else if (dir == 1) r.shape = std::make_unique<btCapsuleShape>(rad, cyl);
+            else r.shape = std::make_unique<btCapsuleShapeZ>(rad, cyl);
+            break;
+        }
+        case ShapeKind::Mesh: {
+            std::vector<Vec3> v;
+            std::vector<int> idx;
+            std::string error;
+            if (!static_cast<MeshCollider&>(c).mesh(v, idx, error)) {
+                log_error(fmt::format("MeshCollider on {}: {}", o_path(c), error));
+                return;
+            }
+            if (v.empty() || idx.empty()) return;
+            if (hull) {
+                auto* h = new btConvexHullShape();
+                for (const Vec3& p : v) h->addPoint(bt(scale(p, s)), false);
+                h->recalcLocalAabb();
+                r.shape.reset(h);
+            } else {
+                r.mesh_verts.reserve(v.size() * 3);
+                for (const Vec3& p : v) {
+                    r.mesh_verts.push_back(p.x * s.x);
+                    r.mesh_verts.push_back(p.y * s.y);
+                    r.mesh_verts.push_back(p.z * s.z);
+                }
+                r.mesh_index = std::move(idx);
+                r.mesh_iface = std::make_unique<btTriangleIndexVertexArray>(
+                    static_cast<int>(r.mesh_index.size() / 3), r.mesh_index.data(), static_cast<int>(3 * sizeof(int)),
+                    static_cast<int>(v.size()), r.mesh_verts.data(), static_cast<int>(3 * sizeof(btScalar)));
+                r.shape = std::make_unique<btBvhTriangleMeshShape>(r.mesh_iface.get(), true);
+            }
+            break;
+        }
+    }
+}
+
+std::string World::o_path(const Collider& c) { return c.object().path(); }
+
+void World::place(ColliderRec& r) {
+    ensure_bullet();
+    Collider& c = *r.c;
+    Object& o = c.object();
+    r.pose_version = o.pose_version();
+    bool in_compound = !r.trigger && r.body;
+    if (!r.shape || r.hull != (r.kind == ShapeKind::Mesh && (in_compound || r.trigger)))
+        build_shape(r, r.kind == ShapeKind::Mesh && (in_compound || r.trigger));
+    r.placed = true;
+    if (!r.shape) return;  // nothing to collide with (an empty or broken mesh)
+    if (in_compound) {
+        Object& bo = r.body->rb->object();
+        r.rel = &o == &bo ? btTransform::getIdentity() : rel_of(bo, o);
+        auto& ch = r.body->children;
+        ch.insert(std::lower_bound(ch.begin(), ch.end(), r.id, [](const ColliderRec* x, uint32_t id) { return x->id < id; }),
+                  &r);
+        r.body->shape_dirty = true;
+        return;
+    }
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(r.shape.get());
+    int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    obj->setUserPointer(&r);
+    obj->setUserIndex(kOwnCollider);
+    obj->setWorldTransform(pose_of(o) * r.shape_local);
+    int g = r.trigger ? (r.body ? kGTriggerBody : kGTriggerStatic) : kGStatic;
+    world_->addCollisionObject(obj.get(), g, mask_for(g));
+    r.own = std::move(obj);
+    if (!r.trigger) wake_around(r.own.get());
+}
+
+void World::unplace(ColliderRec& r) {
+    if (!r.placed) return;
+    if (r.own) {
+        if (!r.trigger) wake_around(r.own.get());
+        if (world_) world_->removeCollisionObject(r.own.get());
+        r.own.reset();
+    } else if (r.body) {
+        auto& ch = r.body->children;
+        if (auto it = std::find(ch.begin(), ch.end(), &r); it != ch.end()) {
+            ch.erase(it);
+            r.body->shape_dirty = true;
+        }
+    }
+    r.placed = false;
+}
+
+void World::sync_own_pose(ColliderRec& r) {
+    if (!r.trigger) wake_around(r.own.get());
+    r.own->setWorldTransform(pose_of(r.c->object()) * r.shape_local);
+    world_->updateSingleAabb(r.own.get());
+    if (!r.trigger) wake_around(r.own.get());
+}
+
+void World::wake_around(btCollisionObject* o) {
+    if (!world_) return;
+    struct Wake : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* p) override {
+            auto* co = static_cast<btCollisionObject*>(p->m_clientObject);
+            if (auto* rb = btRigidBody::upcast(co); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+            return true;
+        }
+    } wake;
+    btVector3 mn, mx;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+    btVector3 pad(0.05f, 0.05f, 0.05f);
+    broadphase_->aabbTest(mn - pad, mx + pad, wake);
+}
+
+void World::rebuild_body_shape(BodyRec& b) {
+    // The object keeps its pose while the centre of mass moves.
+    btTransform obj = b.body ? b.object_pose() : pose_of(b.rb->object());
+    std::unique_ptr<btCollisionShape> shape;
+    btVector3 com(0, 0, 0);
+    if (b.children.empty()) {
+        shape = std::make_unique<btEmptyShape>();
+        b.compound = false;
+    } else {
+        btScalar total = 0;
+        for (ColliderRec* c : b.children) {
+            btScalar w = std::max(btScalar(1e-6), btScalar(c->box_half.x * c->box_half.y * c->box_half.z));
+            btTransform local = c->rel * c->shape_local;
+            btVector3 mid = local * btVector3(0, 0, 0);
+            if (c->kind == ShapeKind::Mesh) mid = c->rel * bt(c->box_center);
+            com += mid * w;
+            total += w;
+        }
+        com /= total;
+        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+        for (ColliderRec* c : b.children) compound->addChildShape(shift(-com) * c->rel * c->shape_local, c->shape.get());
+        shape = std::move(compound);
+        b.compound = true;
+    }
+    b.com = com;
+    if (b.body) {
+        bool in = b.body->getBroadphaseHandle() != nullptr;
+        if (in) world_->removeRigidBody(b.body.get());
+        b.body->setCollisionShape(shape.get());
+        btTransform t = obj * shift(com);
+        b.body->setWorldTransform(t);
+        b.body->setInterpolationWorldTransform(t);
+        b.motion.target = t;
+        if (in) world_->addRigidBody(b.body.get(), b.kinematic ? kGKinematic : kGDynamic,
+                                     mask_for(b.kinematic ? kGKinematic : kGDynamic));
+    }
+    if (b.shape) dead_shapes_.push_back(std::move(b.shape));
+    b.shape = std::move(shape);
+    b.shape_dirty = false;
+}
+
+void World::sync_body(BodyRec& b) {
+    if (!b.body) {
+        ensure_bullet();
+        rebuild_body_shape(b);
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.shape.get(), btVector3(1, 1, 1));
+        b.body = std::make_unique<btRigidBody>(info);
+        b.body->setUserPointer(&b);
+        b.body->setUserIndex(kBodyObject);
+        b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b.body->setSleepingThresholds(0.1f, 0.1f);
+        Object& o = b.rb->object();
+        btTransform t = pose_of(o) * shift(b.com);
+        b.body->setWorldTransform(t);
+        b.body->setInterpolationWorldTransform(t);
+        b.motion.target = t;
+        b.pose_version = o.pose_version();
+        b.last_written = t;
+        b.kinematic = b.rb->is_kinematic;
+        apply_body_settings(b, true);
+        return;
+    }
+    if (b.shape_dirty) {
+        rebuild_body_shape(b);
+        apply_body_settings(b, true);
+        return;
+    }
+    apply_body_settings(b, false);
+}
+
+void World::apply_body_settings(BodyRec& b, bool force) {
+    if (!b.body || !world_) return;
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    bool kin = rb.is_kinematic;
+    bool in_world = body.getBroadphaseHandle() != nullptr;
+    bool regroup = !in_world || kin != b.kinematic || force;
+    if (regroup) {
+        if (in_world) world_->removeRigidBody(&body);
+        int flags = body.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        if (kin) {
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            b.motion.target = body.getWorldTransform();
+            body.setMotionState(&b.motion);
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+            body.setMotionState(nullptr);
+            if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+            body.activate(true);
+        }
+        if (kin != b.kinematic) {
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        body.setCollisionFlags(flags);
+        b.kinematic = kin;
+        force = true;
+    }
+    float m = kin ? 0.0f : sane(rb.mass, 1e-4f);
+    if (force || m != b.mass) {
+        btVector3 inertia(0, 0, 0);
+        if (!kin) {
+            if (!b.compound) {
+                inertia.setValue(0.1f * m, 0.1f * m, 0.1f * m);
+            } else if (b.children.size() == 1) {
+                b.children[0]->shape->calculateLocalInertia(m, inertia);
+            } else {
+                b.shape->calculateLocalInertia(m, inertia);
+            }
+            for (int i = 0; i < 3; ++i) inertia[i] = std::max(inertia[i], btScalar(1e-4) * m);
+        }
+        body.setMassProps(m, inertia);
+        body.updateInertiaTensor();
+        b.mass = m;
+        force = true;
+    }
+    Vec3 g = rb.use_gravity && !kin ? gravity_ : Vec3{};
+    if (force || !(g == b.gravity_vec)) {
+        body.setGravity(bt(g));
+        if (!(g == b.gravity_vec) && !kin) body.activate(true);
+        b.gravity_vec = g;
+    }
+    if (force || rb.drag != b.drag || rb.angular_drag != b.angular_drag || dt_ != b.damping_dt) {
+        body.setDamping(drag_to_damping(rb.drag, dt_), drag_to_damping(rb.angular_drag, dt_));
+        b.drag = rb.drag;
+        b.angular_drag = rb.angular_drag;
+        b.damping_dt = dt_;
+    }
+    if (force || rb.freeze_rotation != b.freeze) {
+        body.setAngularFactor(rb.freeze_rotation ? 0.0f : 1.0f);
+        if (rb.freeze_rotation) body.setAngularVelocity(btVector3(0, 0, 0));
+        b.freeze = rb.freeze_rotation;
+    }
+    if (force && b.compound && !kin) {
+        // Fast small bodies sweep against what they would pass through.
+        btVector3 mn, mx;
+        b.shape->getAabb(btTransform::getIdentity(), mn, mx);
+        btVector3 half = (mx - mn) * 0.5f;
+        btScalar h = half[half.minAxis()];
+        body.setCcdMotionThreshold(h * 0.5f);
+        body.setCcdSweptSphereRadius(h * 0.4f);
+    }
+    if (regroup) {
+        int grp = kin ? kGKinematic : kGDynamic;
+        world_->addRigidBody(&body, grp, mask_for(grp));
+    }
+}
+
+void World::sync_body_pose(BodyRec& b) {
+    Object& o = b.rb->object();
+    if (o.pose_version() == b.pose_version) return;
+    b.pose_version = o.pose_version();
+    btTransform t = pose_of(o) * shift(b.com);
+    b.body->setWorldTransform(t);
+    if (b.kinematic) {
+        b.motion.target = t;  // velocity comes from the step, so it pushes what it meets
+    } else {
+        b.body->setInterpolationWorldTransform(t);
+        b.body->activate(true);
+    }
+    b.last_written = t;
+    world_->updateSingleAabb(b.body.get());
+}
+
+void World::set_gravity(const Vec3& g) {
+    gravity_ = g;
+    if (world_) world_->setGravity(bt(g));
+    for (auto& b : bodies_) apply_body_settings(*b, false);
+}
+
+// ---- the step ----
+
+void World::step(float dt) {
+    ++steps_;
+    if (colliders_.empty() && bodies_.empty() && touching_.empty() && inside_.empty() && pending_ends_.empty()) return;
+    dt_ = dt;
+    flush();
+    if (world_) world_->stepSimulation(dt, 0, dt);
+    write_back();
+    gather_and_dispatch();
+}
+
+void World::write_back() {
+    for (BodyRec* b : write_order_) {
+        if (!b->body) continue;
+        const btTransform& now = b->body->getWorldTransform();
+        bool write = b->api_moved || (!b->kinematic && !(now == b->last_written));
+        b->api_moved = false;
+        if (!write) continue;
+        b->last_written = now;
+        btTransform t = b->object_pose();
+        Object& o = b->rb->object();
+        o.set_position(vec(t.getOrigin()));
+        o.set_rotation(quat(t.getRotation()));
+        b->pose_version = o.pose_version();
+        for (ColliderRec* c : b->children) c->pose_version = c->c->object().pose_version();
+    }
+}
+
+ColliderRec* World::collider_at(const btCollisionObject* o, int index) {
+    if (!o) return nullptr;
+    switch (o->getUserIndex()) {
+        case kOwnCollider: return static_cast<ColliderRec*>(o->getUserPointer());
+        case kBodyObject: {
+            auto* b = static_cast<BodyRec*>(o->getUserPointer());
+            if (!b->compound || index < 0 || index >= static_cast<int>(b->children.size())) return nullptr;
+            return b->children[static_cast<size_t>(index)];
+        }
+        default: return nullptr;
+    }
+}
+
+namespace {
+Vec3 velocity_of(const ColliderRec* r) {
+    if (r->body && r->body->body) return vec(r->body->body->getLinearVelocity());
+    return {};
+}
+Rigidbody* body_of(const ColliderRec* r) { return r->body ? r->body->rb : nullptr; }
+}  // namespace
+
+void World::gather_and_dispatch() {
+    struct Group {
+        uint64_t key;
+        ColliderRec* a;
+        ColliderRec* b;
+        std::vector<ContactPoint> points;  // as seen from a
+    };
+    struct Overlap {
+        uint64_t key;
+        ColliderRec* trigger;
+        ColliderRec* other;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<uint64_t, size_t> group_at;
+    std::vector<Overlap> overlaps;
+    std::unordered_set<uint64_t> overlap_keys;
+
+    int n = dispatcher_ ? dispatcher_->getNumManifolds() : 0;
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        int np = m->getNumContacts();
+        if (np == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int j = 0; j < np; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            ColliderRec* c0 = collider_at(o0, pt.m_index0);
+            ColliderRec* c1 = collider_at(o1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            if (c0->body && c0->body == c1->body) continue;
+            float d = static_cast<float>(pt.getDistance());
+            if (c0->trigger || c1->trigger) {
+                if (c0->trigger == c1->trigger || d > 0) continue;
+                ColliderRec* t = c0->trigger ? c0 : c1;
+                ColliderRec* other = c0->trigger ? c1 : c0;
+                uint64_t key = pair_key(t->id, other->id);
+                if (overlap_keys.insert(key).second) overlaps.push_back({key, t, other});
+                continue;
+            }
+            if (d > kContactSlop) continue;
+            bool swap = c0->id > c1->id;
+            ColliderRec* a = swap ? c1 : c0;
+            ColliderRec* b = swap ? c0 : c1;
+            btVector3 normal = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;  // from b towards a
+            btVector3 point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+            uint64_t key = pair_key(a->id, b->id);
+            auto [it, fresh] = group_at.try_emplace(key, groups.size());
+            if (fresh) groups.push_back(Group{key, a, b, {}});
+            groups[it->second].points.push_back(ContactPoint{vec(point), vec(normal), d, a->c, b->c});
+        }
+    }
+
+    // Trigger entries: overlaps that were not there last step.
+    std::sort(overlaps.begin(), overlaps.end(), [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
+    std::vector<TriggerPair> entries;
+    std::unordered_map<uint64_t, TriggerPair> now_inside;
+    now_inside.reserve(overlaps.size());
+    for (const Overlap& ov : overlaps) {
+        TriggerPair p{{ov.trigger->c, ov.trigger->life}, {ov.other->c, ov.other->life}};
+        if (!inside_.count(ov.key)) entries.push_back(p);
+        now_inside.emplace(ov.key, p);
+    }
+    inside_.swap(now_inside);
+
+    // Contacts: ends for pairs that parted (or lost a side), stays for those touching.
+    std::sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) { return x.key < y.key; });
+    std::vector<std::pair<uint64_t, ContactPair>> ends;
+    for (auto& [key, pair] : touching_)
+        if (!group_at.count(key)) ends.emplace_back(key, pair);
+    std::sort(ends.begin(), ends.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    std::vector<PendingEnd> gone;
+    for (PendingEnd& p : pending_ends_)
+        if (!group_at.count(p.key)) gone.push_back(p);  // a side that came back and touches again keeps the pair
+    pending_ends_.clear();
+    std::sort(gone.begin(), gone.end(), [](const PendingEnd& x, const PendingEnd& y) { return x.key < y.key; });
+    touching_.clear();
+    for (const Group& g : groups) touching_.emplace(g.key, ContactPair{{g.a->c, g.a->life}, {g.b->c, g.b->life}});
+
+    // Everything the moments need is copied out before any runs: they may change the world.
+    struct Stay {
+        PairSide a, b;
+        Collision to_a, to_b;
+    };
+    std::vector<Stay> stays;
+    stays.reserve(groups.size());
+    for (const Group& g : groups) {
+        Stay s{{g.a->c, g.a->life}, {g.b->c, g.b->life}, {}, {}};
+        Vec3 va = velocity_of(g.a), vb = velocity_of(g.b);
+        s.to_a = Collision{g.b->c, &g.b->c->object(), body_of(g.b), g.a->c, vb - va, g.points};
+        s.to_b = Collision{g.a->c, &g.a->c->object(), body_of(g.a), g.b->c, va - vb, {}};
+        s.to_b.contacts.reserve(g.points.size());
+        for (const ContactPoint& p : g.points)
+            s.to_b.contacts.push_back(ContactPoint{p.point, -p.normal, p.separation, p.other_collider, p.this_collider});
+        stays.push_back(std::move(s));
+    }
+
+    Engine* e = Engine::maybe();
+    if (!e) return;
+    for (const TriggerPair& p : entries) {
+        Collider* t = live(p.trigger);
+        Collider* o = live(p.other);
+        if (t && o) e->deliver_trigger(*t, *o);
+    }
+    auto end_to = [&](const PairSide& self, const PairSide& other) {
+        if (!live(self) || !other.life || other.life->freed) return;
+        Collision c;
+        c.collider = other.c;
+        c.object = &other.c->object();
+        c.rigidbody = other.c->rec_ ? body_of(other.c->rec_) : nullptr;
+        c.this_collider = self.c;
+        send(self, c, false);
+    };
+    for (auto& [key, pair] : ends) {
+        end_to(pair.a, pair.b);
+        end_to(pair.b, pair.a);
+    }
+    for (const PendingEnd& p : gone) end_to(p.survivor, p.gone);
+    for (const Stay& s : stays) {
+        if (live(s.a) && live(s.b)) send(s.a, s.to_a, true);
+        if (live(s.b) && live(s.a)) send(s.b, s.to_b, true);
+    }
+}
+
+void World::send(const PairSide& self, const Collision& col, bool stay) {
+    Engine* e = Engine::maybe();
+    Collider* c = live(self);
+    if (!e || !c) return;
+    Object* targets[2] = {&c->object(), nullptr};
+    if (c->rec_->body) {
+        Object* bo = &c->rec_->body->rb->object();
+        if (bo != targets[0]) targets[1] = bo;
+    }
+    for (Object* o : targets) {
+        if (!o) continue;
+        LifePtr ol = o->life();
+        for (size_t i = 0; i < o->components().size(); ++i) {
+            if (ol->freed) return;
+            Component& comp = *o->components()[i];
+            if (comp.destroyed() || !comp.active_and_enabled()) continue;
+            if (stay) e->guarded(comp, "collision stay", [&] { comp.collision_stay(col); });
+            else e->guarded(comp, "collision end", [&] { comp.collision_end(col); });
+        }
+    }
+}
+
+// ---- queries ----
+
+struct World::Accept {
+    const CastOptions& o;
+    bool object(const btCollisionObject* co) const {
+        if (co->getUserIndex() == kOwnCollider) return collider(static_cast<const ColliderRec*>(co->getUserPointer()));
+        if (co->getUserIndex() == kBodyObject) {
+            auto* b = static_cast<const BodyRec*>(co->getUserPointer());
+            if (o.ignore_body && b->rb == o.ignore_body) return false;
+            if (o.ignore_object && &b->rb->object() == o.ignore_object) return false;
+            return b->compound;
+        }
+        return false;
+    }
+    bool collider(const ColliderRec* r) const {
+        if (!o.hit_triggers && r->trigger) return false;
+        if (o.ignore_collider && r->c == o.ignore_collider) return false;
+        if (r->body) {
+            if (o.ignore_body && r->body->rb == o.ignore_body) return false;
+            if (o.ignore_object && &r->body->rb->object() == o.ignore_object) return false;
+        }
+        if (o.ignore_object && &r->c->object() == o.ignore_object) return false;
+        return true;
+    }
+};
+
+namespace {
+
+using StartSet = std::set<std::pair<const btCollisionObject*, int>>;
+
+RaycastHit make_hit(ColliderRec* rec, const btVector3& point, const btVector3& normal, float distance, int sub) {
+    RaycastHit h;
+    h.point = vec(point);
+    h.normal = vec(normal.length2() > 0 ? normal.normalized() : normal);
+    h.distance = distance;
+    h.collider = rec->c;
+    h.rigidbody = rec->body ? rec->body->rb : nullptr;
+    h.object = &rec->c->object();
+    h.triangle_index = rec->kind == ShapeKind::Mesh ? sub : -1;
+    return h;
+}
+
+// Nearest first; one hit per collider.
+void settle(std::vector<RaycastHit>& hits) {
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.collider < b.collider;
+    });
+    std::vector<RaycastHit> out;
+    for (const RaycastHit& h : hits)
+        if (std::none_of(out.begin(), out.end(), [&](const RaycastHit& x) { return x.collider == h.collider; }))
+            out.push_back(h);
+    hits.swap(out);
+}
+
+}  // namespace
+
+bool World::ray(const Vec3& origin, const Vec3& dir, float dist, const CastOptions& o, std::vector<RaycastHit>& out,
+                bool all) {
+    out.clear();
+    Vec3 d = dir.normalized();
+    if (d.sqr_length() == 0 || !(dist > 0)) return false;
+    dist = std::min(dist, kMaxCast);
+    flush();
+    if (!world_) return false;
+    Accept acc{o};
+    btVector3 from = bt(origin), to = bt(origin + d * dist);
+    struct Cb : btCollisionWorld::RayResultCallback {
+        const Accept& acc;
+        std::vector<RaycastHit>& hits;
+        bool all;
+        float dist;
+        btVector3 from, to;
+        Cb(const Accept& a, std::vector<RaycastHit>& h, bool al, float di, btVector3 f, btVector3 t)
+            : acc(a), hits(h), all(al), dist(di), from(f), to(t) {}
+        bool needsCollision(btBroadphaseProxy* p) const override {
+            return acc.object(static_cast<const btCollisionObject*>(p->m_clientObject));
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_world) override {
+            int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            ColliderRec* rec = World::collider_at(r.m_collisionObject, idx);
+            if (!rec || !acc.collider(rec) || r.m_hitFraction <= 0) return m_closestHitFraction;
+            btVector3 n = normal_world ? r.m_hitNormalLocal
+                                       : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            RaycastHit h = make_hit(rec, from.lerp(to, r.m_hitFraction), n, static_cast<float>(r.m_hitFraction) * dist,
+                                    sub_index(r.m_collisionObject, idx));
+            if (all) {
+                hits.push_back(h);
+            } else if (r.m_hitFraction < m_closestHitFraction) {
+                m_closestHitFraction = r.m_hitFraction;
+                m_collisionObject = r.m_collisionObject;
+                hits.assign(1, h);
+            }
+            return m_closestHitFraction;
+        }
+    } cb(acc, out, all, dist, from, to);
+    world_->rayTest(from, to, cb);
+    settle(out);
+    return !out.empty();
+}
+
+namespace {
+struct StartOverlaps : btCollisionWorld::ContactResultCallback {
+    std::function<bool(const btCollisionObject*)> accept;
+    const btCollisionObject* probe = nullptr;
+    StartSet* start = nullptr;                 // pieces overlapped by more than a hair
+    std::vector<ColliderRec*>* found = nullptr;  // or: colliders touched at all
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        return accept(static_cast<const btCollisionObject*>(p->m_clientObject));
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        bool first = w0->getCollisionObject() == probe;
+        const btCollisionObject* other = first ? w1->getCollisionObject() : w0->getCollisionObject();
+        int idx = first ? i1 : i0;
+        if (start) {
+            if (cp.getDistance() < -1e-4f) start->insert({other, sub_index(other, idx)});
+        } else if (found && cp.getDistance() <= 0) {
+            if (ColliderRec* r = World::collider_at(other, idx)) found->push_back(r);
+        }
+        return 0;
+    }
+};
+}  // namespace
+
+bool World::sweep(const Vec3& origin, float radius, const Vec3& dir, float dist, const CastOptions& o,
+                  std::vector<RaycastHit>& out, bool all) {
+    out.clear();
+    if (!std::isfinite(radius) || radius <= 0) return ray(origin, dir, dist, o, out, all);
+    Vec3 d = dir.normalized();
+    if (d.sqr_length() == 0 || !(dist > 0)) return false;
+    dist = std::min(dist, kMaxCast);
+    flush();
+    if (!world_) return false;
+    Accept acc{o};
+    btSphereShape sphere(radius);
+
+    // What the sphere starts inside is not hit.
+    StartSet start;
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(shift(bt(origin)));
+    StartOverlaps scb;
+    scb.accept = [&](const btCollisionObject* co) { return acc.object(co); };
+    scb.probe = &probe;
+    scb.start = &start;
+    world_->contactTest(&probe, scb);
+
+    struct Cb : btCollisionWorld::ConvexResultCallback {
+        const Accept& acc;
+        const StartSet& start;
+        std::vector<RaycastHit>& hits;
+        bool all;
+        float dist;
+        Cb(const Accept& a, const StartSet& s, std::vector<RaycastHit>& h, bool al, float di)
+            : acc(a), start(s), hits(h), all(al), dist(di) {}
+        bool needsCollision(btBroadphaseProxy* p) const override {
+            return acc.object(static_cast<const btCollisionObject*>(p->m_clientObject));
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_world) override {
+            int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            ColliderRec* rec = World::collider_at(r.m_hitCollisionObject, idx);
+            if (!rec || !acc.collider(rec)) return m_closestHitFraction;
+            int sub = sub_index(r.m_hitCollisionObject, idx);
+            if (start.count({r.m_hitCollisionObject, sub})) return m_closestHitFraction;
+            btVector3 n = normal_world ? r.m_hitNormalLocal
+                                       : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            RaycastHit h = make_hit(rec, r.m_hitPointLocal, n, static_cast<float>(r.m_hitFraction) * dist, sub);
+            if (all) {
+                hits.push_back(h);
+            } else if (r.m_hitFraction < m_closestHitFraction) {
+                m_closestHitFraction = r.m_hitFraction;
+                hits.assign(1, h);
+            }
+            return m_closestHitFraction;
+        }
+    } cb(acc, start, out, all, dist);
+    world_->convexSweepTest(&sphere, shift(bt(origin)), shift(bt(origin + d * dist)), cb);
+    settle(out);
+    return !out.empty();
+}
+
+std::vector<Collider*> World::overlap(const Vec3& center, float radius, const CastOptions& o) {
+    std::vector<Collider*> out;
+    flush();
+    if (!world_) return out;
+    Accept acc{o};
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(shift(bt(center)));
+    std::vector<ColliderRec*> found;
+    StartOverlaps cb;
+    cb.accept = [&](const btCollisionObject* co) { return acc.object(co); };
+    cb.probe = &probe;
+    cb.found = &found;
+    world_->contactTest(&probe, cb);
+    std::sort(found.begin(), found.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (ColliderRec* r : found)
+        if (acc.collider(r)) out.push_back(r->c);
+    return out;
+}
+
+PhysicsStats World::stats() const {
+    PhysicsStats s;
+    for (auto& b : bodies_) s.bodies += b->body && b->body->getBroadphaseHandle() ? 1 : 0;
+    for (auto& r : colliders_) {
+        if (!r->own) continue;
+        if (r->trigger) ++s.triggers;
+        else ++s.static_colliders;
+    }
+    s.contacts = static_cast<int>(touching_.size());
+    s.trigger_overlaps = static_cast<int>(inside_.size());
+    s.steps = steps_;
+    return s;
+}
+
+}  // namespace eng::detail

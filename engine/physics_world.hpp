@@ -1,0 +1,215 @@
+#pragma once
+// Inside of the physics module: the Bullet world and the records that tie components to it.
+// Only engine/physics*.cpp include this.
+// Bullet's headers hide an overload; only the physics sources include them.
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/physics.hpp"
+
+namespace eng::detail {
+
+inline btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 vec(const btVector3& v) {
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+inline Quat quat(const btQuaternion& q) {
+    return Quat{static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()),
+                static_cast<float>(q.w())}
+        .normalized();
+}
+inline btTransform pose_of(const Object& o) { return btTransform(bt(o.rotation()), bt(o.position())); }
+
+enum class ShapeKind { Box, Sphere, Capsule, Mesh };
+
+// The fields a shape is built from, to notice changes.
+struct ShapeParams {
+    ShapeKind kind = ShapeKind::Box;
+    Vec3 a;         // box size
+    float r = 0;    // radius
+    float h = 0;    // height
+    int dir = 1;    // capsule axis
+    Vec3 center;
+    Vec3 scale{1, 1, 1};
+    size_t nv = 0, ni = 0;  // mesh sizes
+    std::string primitive;
+    bool operator==(const ShapeParams&) const = default;
+};
+
+struct BodyRec;
+
+// Object user index of the Bullet objects we own.
+enum : int { kOwnCollider = 1, kBodyObject = 2 };
+
+struct ColliderRec {
+    Collider* c = nullptr;
+    LifePtr life;
+    uint32_t id = 0;
+    ShapeKind kind = ShapeKind::Box;
+
+    ShapeParams params;  // what the shape was built from
+    bool hull = false;   // mesh built as a convex hull
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh_iface;
+    std::vector<btScalar> mesh_verts;
+    std::vector<int> mesh_index;
+    btTransform shape_local = btTransform::getIdentity();  // in the object's frame, world units
+    Vec3 box_center, box_half;                            // local box, for the centre of mass
+
+    // Where it lives: a child of `body`'s compound, or an object of its own.
+    BodyRec* body = nullptr;
+    bool trigger = false;
+    bool placed = false;
+    std::unique_ptr<btCollisionObject> own;
+    btTransform rel = btTransform::getIdentity();  // its object relative to the body's object
+    uint32_t pose_version = ~0u;
+    PhysicsMaterial material;
+};
+
+// Kinematic bodies read their target here each step; Bullet derives their velocity from it.
+struct KinematicMotion : btMotionState {
+    btTransform target = btTransform::getIdentity();
+    void getWorldTransform(btTransform& t) const override { t = target; }
+    void setWorldTransform(const btTransform&) override {}
+};
+
+struct BodyRec {
+    Rigidbody* rb = nullptr;
+    LifePtr life;
+    uint32_t id = 0;
+    int depth = 0;  // in the hierarchy, parents write back first
+
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCollisionShape> shape;
+    KinematicMotion motion;
+    std::vector<ColliderRec*> children;  // compound child i is children[i]
+    bool compound = false;
+    btVector3 com{0, 0, 0};  // body origin in the object's frame
+    bool shape_dirty = true;
+
+    // Applied settings.
+    float mass = -1;
+    bool kinematic = false;
+    bool gravity = true;
+    float drag = -1, angular_drag = -1, damping_dt = 0;
+    bool freeze = false;
+    Vec3 gravity_vec;
+
+    uint32_t pose_version = ~0u;
+    btTransform last_written = btTransform::getIdentity();
+    bool api_moved = false;  // move/set from code: write the pose back after the step
+
+    btTransform object_pose() const;  // the object pose the body stands for
+};
+
+struct PairSide {
+    Collider* c = nullptr;
+    LifePtr life;
+};
+
+class World final : public PhysicsSystem {
+public:
+    World();
+    ~World() override;
+
+    void step(float dt) override;
+    void scene_unloading() override;
+
+    void add(Collider& c);
+    // keep_ends: the colliders it touched hear collision_end next step.
+    void remove(Collider& c, bool keep_ends = true);
+    void add(Rigidbody& rb);
+    void remove(Rigidbody& rb);
+    // Brings Bullet up to date with the components: placements, shapes, settings, teleports.
+    void flush();
+
+    Vec3 gravity() const { return gravity_; }
+    void set_gravity(const Vec3& g);
+
+    bool ray(const Vec3& origin, const Vec3& dir, float dist, const CastOptions& o, std::vector<RaycastHit>& out,
+             bool all);
+    bool sweep(const Vec3& origin, float radius, const Vec3& dir, float dist, const CastOptions& o,
+               std::vector<RaycastHit>& out, bool all);
+    std::vector<Collider*> overlap(const Vec3& center, float radius, const CastOptions& o);
+
+    PhysicsStats stats() const;
+    btDiscreteDynamicsWorld* bullet() { return world_.get(); }
+    void update_aabb(btCollisionObject* o) {
+        if (world_) world_->updateSingleAabb(o);
+    }
+    void apply_body_settings(BodyRec& b, bool force);
+
+    static ColliderRec* collider_at(const btCollisionObject* o, int index);
+    static Collider* live(const PairSide& s) {
+        return s.life && !s.life->destroyed && !s.life->freed && s.c->rec_ ? s.c : nullptr;
+    }
+
+private:
+    struct TriggerPair {
+        PairSide trigger, other;
+    };
+    struct ContactPair {
+        PairSide a, b;
+    };
+    struct PendingEnd {
+        uint64_t key;
+        PairSide survivor, gone;
+    };
+    struct Accept;
+
+    void ensure_bullet();
+    BodyRec* find_body(Object& o) const;
+    void assign_bodies();
+    void sync_collider(ColliderRec& r);
+    void place(ColliderRec& r);
+    void unplace(ColliderRec& r);
+    void build_shape(ColliderRec& r, bool hull);
+    void sync_body(BodyRec& b);
+    void rebuild_body_shape(BodyRec& b);
+    void sync_body_pose(BodyRec& b);
+    void sync_own_pose(ColliderRec& r);
+    void wake_around(btCollisionObject* o);
+    void write_back();
+    void gather_and_dispatch();
+    void forget_pairs(ColliderRec& r, bool keep_ends);
+    void drop(ColliderRec& r);
+    void drop(BodyRec& b);
+    void send(const PairSide& self, const Collision& c, bool stay);
+    void order_bodies();
+    static std::string o_path(const Collider& c);
+
+    Vec3 gravity_{0, -9.81f, 0};
+    float dt_ = Time::fixed_delta;
+    uint64_t steps_ = 0;
+    bool topology_dirty_ = false;
+    bool order_dirty_ = false;
+    bool flushing_ = false;
+
+    // Bullet, made on first use so that an empty world costs nothing.
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+    std::vector<std::unique_ptr<ColliderRec>> colliders_;  // by id
+    std::vector<std::unique_ptr<BodyRec>> bodies_;         // by id
+    std::vector<BodyRec*> write_order_;                    // parents first
+    std::vector<std::unique_ptr<btCollisionShape>> dead_shapes_;  // freed at the end of a flush
+
+    std::unordered_map<uint64_t, TriggerPair> inside_;
+    std::unordered_map<uint64_t, ContactPair> touching_;
+    std::vector<PendingEnd> pending_ends_;
+};
+
+World* current_world();
+
+}  // namespace eng::detail

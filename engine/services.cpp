@@ -1,0 +1,105 @@
+#include "engine/services.hpp"
+
+#include <cstdio>
+#include <fmt/format.h>
+
+namespace eng {
+
+// ---- log ----
+
+void Log::add(LogLevel level, std::string_view text) {
+    if (lines_.size() >= capacity) lines_.pop_front();
+    lines_.push_back(LogLine{level, std::string(text)});
+    if (echo) {
+        std::FILE* out = level == LogLevel::Error ? stderr : stdout;
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fputc('\n', out);
+        if (level == LogLevel::Error) std::fflush(out);
+    }
+}
+
+void Log::info(std::string_view text) { add(LogLevel::Info, text); }
+void Log::error(std::string_view text) { add(LogLevel::Error, text); }
+
+bool Log::has(std::string_view exact) const { return count(exact) > 0; }
+
+bool Log::has_part(std::string_view part) const {
+    for (auto& l : lines_)
+        if (l.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+int Log::count(std::string_view exact) const {
+    int n = 0;
+    for (auto& l : lines_)
+        if (l.text == exact) ++n;
+    return n;
+}
+
+// ---- input ----
+
+const ButtonState& Input::get(const Buttons& m, std::string_view n) {
+    static const ButtonState none;
+    auto it = m.find(n);
+    return it == m.end() ? none : it->second;
+}
+
+void Input::press_in(Buttons& m, std::string_view n) {
+    auto it = m.find(n);
+    if (it == m.end()) it = m.emplace(std::string(n), ButtonState{}).first;
+    ButtonState& b = it->second;
+    if (b.held) return;
+    b.held = true;
+    b.down = true;
+}
+
+void Input::release_in(Buttons& m, std::string_view n) {
+    auto it = m.find(n);
+    if (it == m.end() || !it->second.held) return;
+    it->second.held = false;
+    it->second.up = true;
+    it->second.tap = false;
+}
+
+void Input::tap_key(std::string_view name) {
+    press_in(keys_, name);
+    keys_.find(name)->second.tap = true;
+}
+
+float Input::axis(std::string_view name) const {
+    auto it = axes_.find(name);
+    return it == axes_.end() ? 0.0f : it->second.value;
+}
+
+float Input::axis_raw(std::string_view name) const {
+    auto it = axes_.find(name);
+    return it == axes_.end() ? 0.0f : it->second.raw;
+}
+
+void Input::set_axis(std::string_view name, float value, float raw) {
+    auto it = axes_.find(name);
+    if (it == axes_.end()) it = axes_.emplace(std::string(name), AxisState{}).first;
+    it->second.value = value;
+    it->second.raw = raw;
+}
+
+void Input::end_frame() {
+    for (Buttons* m : {&buttons_, &keys_})
+        for (auto& [n, b] : *m) {
+            b.down = false;
+            b.up = false;
+            if (b.tap) {
+                b.tap = false;
+                b.held = false;
+                b.up = true;  // seen released in the next frame
+            }
+        }
+}
+
+void Input::clear() {
+    axes_.clear();
+    buttons_.clear();
+    keys_.clear();
+}
+
+}  // namespace eng

@@ -1,0 +1,8 @@
+#include "game/register.hpp"
+
+namespace game {
+
+void register_ads() {
+}
+
+}  // namespace game

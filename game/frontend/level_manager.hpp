@@ -1,0 +1,15 @@
+#pragma once
+// Level selection of the mode-based track. For now only the chosen level, which every
+// per-level list of the gameplay scene is indexed by.
+#include "engine/object.hpp"
+
+namespace game {
+
+class level_manager : public eng::Behaviour {
+public:
+    static inline int current_level = 0;
+};
+
+void register_level_manager();
+
+}  // namespace game

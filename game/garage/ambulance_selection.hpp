@@ -1,0 +1,14 @@
+#pragma once
+// Ambulance carousel. For now only the chosen entry.
+#include "engine/object.hpp"
+
+namespace game {
+
+class ambulance_selection : public eng::Behaviour {
+public:
+    static inline int counter = 0;
+};
+
+void register_ambulance_selection();
+
+}  // namespace game

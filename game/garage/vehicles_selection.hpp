@@ -1,0 +1,14 @@
+#pragma once
+// Vehicle carousel. For now only the chosen entry, which also picks the robot's body.
+#include "engine/object.hpp"
+
+namespace game {
+
+class vehicles_selection : public eng::Behaviour {
+public:
+    static inline int counter = 0;
+};
+
+void register_vehicles_selection();
+
+}  // namespace game

@@ -1,0 +1,11 @@
+#pragma once
+// Placeholder the scenes still carry; it does nothing.
+#include "engine/builtins.hpp"
+
+namespace game {
+
+class after_collison : public eng::Behaviour {};
+
+void register_after_collison();
+
+}  // namespace game

@@ -1,0 +1,32 @@
+#pragma once
+// General checkpoint marker: passes the chain on, or stages the arrival at the incident.
+#include "engine/builtins.hpp"
+#include "engine/physics.hpp"
+
+namespace game {
+
+class simple_particle_script : public eng::Behaviour {
+public:
+    eng::Ref<eng::Object> next_partcl;
+    eng::Ref<eng::Object> statment;
+    eng::Ref<eng::Object> black_panel;
+    eng::Ref<eng::Object> controls;
+    eng::Ref<eng::Object> camera_;
+    eng::Ref<eng::Object> driver;
+    eng::Ref<eng::Object> robo_pos;
+    eng::Ref<eng::Object> robo;
+    eng::Ref<eng::Object> touch_pad;
+    bool islast = false;
+    bool adjustment = false;
+    eng::Ref<eng::Component> moto;  // the character package's motor; kept for the scenes
+
+    void trigger_entry(eng::Collider& other) override;
+    void take_hospital();
+
+private:
+    eng::Seq continue_to();
+};
+
+void register_simple_particle_script();
+
+}  // namespace game

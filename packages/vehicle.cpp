@@ -1,0 +1,393 @@
+#include "packages/vehicle.hpp"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/physics.hpp"
+#include "engine/physics_bullet.hpp"
+#include "packages/drone.hpp"
+
+namespace pkg {
+
+using eng::Quat;
+using eng::Vec3;
+
+namespace {
+
+btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 vec(const btVector3& v) {
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+
+float smoothing_factor(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
+
+// Wheel rays hit solid things other than the car itself; trigger volumes on the road are not
+// ground.
+class WheelRaycaster final : public btVehicleRaycaster {
+public:
+    WheelRaycaster(btCollisionWorld* world, const btCollisionObject* self) : world_(world), self_(self) {}
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        struct Nearest : btCollisionWorld::ClosestRayResultCallback {
+            const btCollisionObject* self;
+            Nearest(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+                : ClosestRayResultCallback(a, b), self(s) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != self && !eng::bullet::is_trigger(o);
+            }
+        } cb(from, to, self_);
+        world_->rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    }
+
+private:
+    btCollisionWorld* world_;
+    const btCollisionObject* self_;
+};
+
+}  // namespace
+
+// The raycast vehicle runs as an action inside each Bullet step. It checks its chassis is still
+// the Rigidbody's live body first, so a body taken away between two of our physics steps is
+// never touched.
+struct VehicleController::Rig {
+    class Action final : public btRaycastVehicle {
+    public:
+        Action(const btVehicleTuning& t, btRigidBody* chassis, btVehicleRaycaster* r, Rig& rig)
+            : btRaycastVehicle(t, chassis, r), rig_(rig) {}
+        void updateAction(btCollisionWorld*, btScalar step) override {
+            if (rig_.alive()) updateVehicle(step);
+        }
+
+    private:
+        Rig& rig_;
+    };
+
+    eng::Ref<eng::Rigidbody> rb;
+    btDiscreteDynamicsWorld* world = nullptr;
+    btRigidBody* chassis = nullptr;
+    std::unique_ptr<WheelRaycaster> raycaster;
+    std::unique_ptr<Action> vehicle;
+    Vec3 com;                 // chassis origin in the car's frame
+    std::vector<Vec3> mount;  // wheel mounts in the car's frame
+
+    bool alive() const { return rb && eng::bullet::body_of(*rb) == chassis; }
+};
+
+VehicleController::VehicleController() = default;
+VehicleController::~VehicleController() { tear_down(); }
+
+void VehicleController::tear_down() {
+    if (!rig_) return;
+    // The world may have gone first (engine teardown); only a live one is touched.
+    if (rig_->vehicle && rig_->world && rig_->world == eng::bullet::dynamics_world())
+        rig_->world->removeAction(rig_->vehicle.get());
+    rig_.reset();
+}
+
+bool VehicleController::ready() const { return rig_ && rig_->vehicle && rig_->alive(); }
+
+void VehicleController::set_pedal(int which, bool held) {
+    if (which >= 0 && which < 4) pedals_[static_cast<size_t>(which)] = held;
+}
+
+void VehicleController::stop() {
+    pedals_ = {};
+    code_throttle_ = code_steer_ = 0;
+    steer_ = 0;
+    if (auto* rb = get_component<eng::Rigidbody>()) {
+        rb->set_velocity({});
+        rb->set_angular_velocity({});
+    }
+}
+
+float VehicleController::throttle_input() const {
+    float t = code_throttle_ + (pedals_[0] ? 1.0f : 0.0f) - (pedals_[1] ? 1.0f : 0.0f);
+    if (use_input) t += eng::input().axis("Vertical");
+    return std::clamp(t, -1.0f, 1.0f);
+}
+
+float VehicleController::steer_input() const {
+    float s = code_steer_ + (pedals_[3] ? 1.0f : 0.0f) - (pedals_[2] ? 1.0f : 0.0f);
+    if (use_input) s += eng::input().axis("Horizontal");
+    return std::clamp(s, -1.0f, 1.0f);
+}
+
+float VehicleController::forward_speed() const {
+    auto* rb = get_component<eng::Rigidbody>();
+    return rb ? eng::dot(rb->velocity(), object().forward()) : 0.0f;
+}
+
+int VehicleController::wheels_on_ground() const {
+    if (!ready()) return 0;
+    int n = 0;
+    for (int i = 0; i < rig_->vehicle->getNumWheels(); ++i) n += rig_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
+    return n;
+}
+
+void VehicleController::when_enabled() {
+    // Every enable is a fresh start: re-placing must not carry inputs, steering or wheel spin.
+    pedals_ = {};
+    code_throttle_ = code_steer_ = 0;
+    steer_ = 0;
+    if (!rest_known_) {
+        if (wheels.size() < 2) eng::setup_error("VehicleController needs at least two wheels");
+        for (auto& w : wheels) {
+            rest_.push_back(object().inverse_transform_point(w->position()));
+            rest_rot_.push_back(object().rotation().conjugate() * w->rotation());
+        }
+        rest_known_ = true;
+    }
+    tear_down();
+    place_wheels();
+}
+
+void VehicleController::when_disabled() {
+    tear_down();
+    pedals_ = {};
+}
+
+void VehicleController::when_destroyed() { tear_down(); }
+
+void VehicleController::build() {
+    auto* rb = get_component<eng::Rigidbody>();
+    if (!rb) eng::setup_error("VehicleController needs a Rigidbody on its object");
+    btRigidBody* chassis = eng::bullet::body_of(*rb, true);
+    if (!chassis) return;  // not in the world (yet)
+    auto rig = std::make_unique<Rig>();
+    rig->rb = rb;
+    rig->world = eng::bullet::dynamics_world();
+    rig->chassis = chassis;
+    rig->com = object().inverse_transform_point(vec(chassis->getCenterOfMassPosition()));
+
+    float mass = chassis->getInvMass() > 0 ? 1.0f / chassis->getInvMass() : 1.0f;
+    float g = std::fabs(eng::physics_gravity().y);
+    size_t n = rest_.size();
+
+    // Weight on each wheel at rest, from where the centre of mass sits between the axles, so
+    // that each spring holds its wheel exactly at its authored place: no settling on a re-place.
+    std::vector<float> share(n, 1.0f / static_cast<float>(n));
+    if (n >= 4) {
+        float zf = (rest_[0].z + rest_[1].z) / 2, zr = 0;
+        for (size_t i = 2; i < n; ++i) zr += rest_[i].z;
+        zr /= static_cast<float>(n - 2);
+        if (std::fabs(zf - zr) > 1e-3f) {
+            float front = std::clamp((rig->com.z - zr) / (zf - zr), 0.05f, 0.95f);
+            share[0] = share[1] = front / 2;
+            for (size_t i = 2; i < n; ++i) share[i] = (1 - front) / static_cast<float>(n - 2);
+        }
+    }
+
+    btRaycastVehicle::btVehicleTuning tuning;
+    tuning.m_suspensionStiffness = suspension_stiffness;
+    tuning.m_suspensionCompression = suspension_compression;
+    tuning.m_suspensionDamping = suspension_damping;
+    tuning.m_frictionSlip = friction_slip;
+    tuning.m_maxSuspensionForce = mass * g * 4;
+    float stiff = std::max(suspension_stiffness, 1.0f);
+    // The spring's free length: room for the static compression plus the travel below rest.
+    float rest_length = suspension_travel + share[0] * g / stiff;
+    for (size_t i = 1; i < n; ++i) rest_length = std::max(rest_length, suspension_travel + share[i] * g / stiff);
+    tuning.m_maxSuspensionTravelCm = rest_length * 100;
+
+    rig->raycaster = std::make_unique<WheelRaycaster>(rig->world, chassis);
+    rig->vehicle = std::make_unique<Rig::Action>(tuning, chassis, rig->raycaster.get(), *rig);
+    rig->vehicle->setCoordinateSystem(0, 1, 2);
+    for (size_t i = 0; i < n; ++i) {
+        float static_length = rest_length - share[i] * g / stiff;
+        Vec3 mount = rest_[i] + Vec3::up() * static_length;
+        rig->mount.push_back(mount);
+        btWheelInfo& w = rig->vehicle->addWheel(bt(mount - rig->com), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                                rest_length, wheel_radius, tuning, i < 2);
+        w.m_rollInfluence = roll_influence;
+    }
+    rig->vehicle->resetSuspension();
+    for (int i = 0; i < rig->vehicle->getNumWheels(); ++i) {
+        // Start each wheel compressed to its rest place, as the spring will hold it.
+        rig->vehicle->getWheelInfo(i).m_raycastInfo.m_suspensionLength =
+            rest_length - share[static_cast<size_t>(i)] * g / stiff;
+        rig->vehicle->updateWheelTransform(i, false);
+    }
+    rig->world->addAction(rig->vehicle.get());
+    rig_ = std::move(rig);
+}
+
+void VehicleController::physics_step() {
+    auto* rb = get_component<eng::Rigidbody>();
+    if (!rb) eng::setup_error("VehicleController needs a Rigidbody on its object");
+    btRigidBody* chassis = eng::bullet::body_of(*rb, true);
+    if (rig_ && chassis != rig_->chassis) tear_down();
+    if (!chassis) return;
+    if (!rig_) build();
+    if (!rig_) return;
+
+    // The physics may have moved the centre of mass (colliders changed): keep the mounts put.
+    Vec3 com = object().inverse_transform_point(vec(chassis->getCenterOfMassPosition()));
+    if ((com - rig_->com).sqr_length() > 1e-6f) {
+        rig_->com = com;
+        for (int i = 0; i < rig_->vehicle->getNumWheels(); ++i)
+            rig_->vehicle->getWheelInfo(i).m_chassisConnectionPointCS = bt(rig_->mount[static_cast<size_t>(i)] - com);
+    }
+
+    float dt = eng::time().delta;
+    float throttle = throttle_input();
+    float steer_in = steer_input();
+    float fs = eng::dot(vec(chassis->getLinearVelocity()), object().forward());
+    float top = std::max(top_speed / 3.6f, 0.1f);
+    float back = std::max(reverse_speed / 3.6f, 0.1f);
+    auto taper = [](float v, float vmax) { return std::clamp((vmax - v) / (0.1f * vmax), 0.0f, 1.0f); };
+
+    float engine = 0, brake = 0;
+    if (throttle > 0.01f) {
+        if (fs < -0.5f) brake = throttle * max_brake_force;
+        else engine = throttle * max_motor_force * taper(fs, top);
+    } else if (throttle < -0.01f) {
+        if (fs > 0.5f) brake = -throttle * max_brake_force;
+        else engine = throttle * max_motor_force * taper(-fs, back);
+    } else {
+        // Rolling out; standing, the brakes hold it.
+        brake = std::fabs(fs) < 0.3f ? max_brake_force : rolling_brake_force;
+    }
+    if (engine == 0 && (fs > top || -fs > back)) brake = std::max(brake, rolling_brake_force);
+
+    float speed_share = std::clamp(std::fabs(fs) / top, 0.0f, 1.0f);
+    float lock = max_steer_angle * eng::lerpf(1.0f, high_speed_steer, speed_share);
+    steer_ = eng::move_towards(steer_, steer_in * lock, steer_speed * dt);
+
+    int n = rig_->vehicle->getNumWheels();
+    int driven = 0;
+    auto drives = [&](int i) {
+        switch (drive) {
+            case Drive::Front: return i < 2;
+            case Drive::Rear: return i >= 2 || n < 3;
+            default: return true;
+        }
+    };
+    for (int i = 0; i < n; ++i) driven += drives(i);
+    for (int i = 0; i < n; ++i) {
+        rig_->vehicle->applyEngineForce(drives(i) && driven ? engine / static_cast<float>(driven) : 0.0f, i);
+        // Bullet takes the brake as the largest impulse per step at each wheel.
+        rig_->vehicle->setBrake(brake / static_cast<float>(n) * dt, i);
+        rig_->vehicle->setSteeringValue(i < 2 ? steer_ * eng::kDeg2Rad : 0.0f, i);
+    }
+    if (engine != 0 || std::fabs(steer_in) > 0.01f) chassis->activate(true);
+}
+
+void VehicleController::place_wheels() {
+    for (int i = 0; i < wheels.size() && static_cast<size_t>(i) < rest_.size(); ++i) {
+        auto& w = *wheels[i];
+        Vec3 centre = rest_[static_cast<size_t>(i)];
+        Quat turn = Quat::identity();
+        if (ready()) {
+            const btWheelInfo& info = rig_->vehicle->getWheelInfo(i);
+            centre = rig_->mount[static_cast<size_t>(i)] - Vec3::up() * info.m_raycastInfo.m_suspensionLength;
+            turn = Quat::angle_axis(info.m_steering * eng::kRad2Deg, Vec3::up()) *
+                   Quat::angle_axis(std::fmod(info.m_rotation, 2 * eng::kPi) * eng::kRad2Deg, Vec3::right());
+        }
+        w.set_position(object().transform_point(centre));
+        w.set_rotation(object().rotation() * turn * rest_rot_[static_cast<size_t>(i)]);
+    }
+}
+
+void VehicleController::every_frame() { place_wheels(); }
+
+// ---- CarControls ----
+
+void CarControls::press(int which, bool on) {
+    held_[static_cast<size_t>(which)] = on;
+    vehicle->set_pedal(which, on);
+}
+
+void CarControls::when_disabled() {
+    // A finger on a pedal when the canvas goes away never lifts: let go of everything.
+    for (int i = 0; i < 4; ++i) {
+        if (held_[static_cast<size_t>(i)] && vehicle) vehicle->set_pedal(i, false);
+        held_[static_cast<size_t>(i)] = false;
+    }
+}
+
+// ---- VehicleCamera ----
+
+Vec3 VehicleCamera::wanted_position() const {
+    Vec3 f = target->forward();
+    Vec3 flat = Vec3{f.x, 0, f.z}.normalized();
+    if (flat.sqr_length() < 1e-6f) flat = Vec3::forward();
+    return target->position() - flat * distance + Vec3::up() * height;
+}
+
+Quat VehicleCamera::wanted_rotation(const Vec3& from) const {
+    Vec3 look = target->position() + Vec3::up() * look_height - from;
+    return look.sqr_length() > 1e-8f ? Quat::look_rotation(look) : object().rotation();
+}
+
+void VehicleCamera::snap() {
+    Vec3 p = wanted_position();
+    object().set_position(p);
+    object().set_rotation(wanted_rotation(p));
+}
+
+void VehicleCamera::when_enabled() {
+    if (target) snap();
+}
+
+void VehicleCamera::after_every_frame() {
+    float dt = eng::time().delta;
+    Vec3 p = eng::lerp(object().position(), wanted_position(), smoothing_factor(position_smoothing, dt));
+    object().set_position(p);
+    object().set_rotation(Quat::slerp(object().rotation(), wanted_rotation(p), smoothing_factor(rotation_smoothing, dt)));
+}
+
+// ---- registration ----
+
+void register_vehicle_and_drone() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    eng::register_class<VehicleController>("VehicleController")
+        .field("wheels", &VehicleController::wheels)
+        .field("drive", &VehicleController::drive)
+        .field("max_motor_force", &VehicleController::max_motor_force)
+        .field("max_brake_force", &VehicleController::max_brake_force)
+        .field("max_steer_angle", &VehicleController::max_steer_angle)
+        .field("steer_speed", &VehicleController::steer_speed)
+        .field("high_speed_steer", &VehicleController::high_speed_steer)
+        .field("top_speed", &VehicleController::top_speed)
+        .field("reverse_speed", &VehicleController::reverse_speed)
+        .field("wheel_radius", &VehicleController::wheel_radius)
+        .field("suspension_travel", &VehicleController::suspension_travel)
+        .field("suspension_stiffness", &VehicleController::suspension_stiffness)
+        .field("suspension_damping", &VehicleController::suspension_damping)
+        .field("suspension_compression", &VehicleController::suspension_compression)
+        .field("friction_slip", &VehicleController::friction_slip)
+        .field("roll_influence", &VehicleController::roll_influence)
+        .field("rolling_brake_force", &VehicleController::rolling_brake_force)
+        .field("use_input", &VehicleController::use_input)
+        .op("stop", &VehicleController::stop);
+    eng::register_class<CarControls>("CarControls")
+        .field("vehicle", &CarControls::vehicle)
+        .op("accelerate_down", &CarControls::accelerate_down)
+        .op("accelerate_up", &CarControls::accelerate_up)
+        .op("brake_down", &CarControls::brake_down)
+        .op("brake_up", &CarControls::brake_up)
+        .op("left_down", &CarControls::left_down)
+        .op("left_up", &CarControls::left_up)
+        .op("right_down", &CarControls::right_down)
+        .op("right_up", &CarControls::right_up);
+    eng::register_class<VehicleCamera>("VehicleCamera")
+        .field("target", &VehicleCamera::target)
+        .field("distance", &VehicleCamera::distance)
+        .field("height", &VehicleCamera::height)
+        .field("look_height", &VehicleCamera::look_height)
+        .field("position_smoothing", &VehicleCamera::position_smoothing)
+        .field("rotation_smoothing", &VehicleCamera::rotation_smoothing);
+    register_drone();
+}
+
+}  // namespace pkg

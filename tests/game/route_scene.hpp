@@ -1,0 +1,95 @@
+#pragma once
+// Small scene pieces shared by the route and presentation tests.
+#include <string>
+
+#include "engine/builtins.hpp"
+#include "engine/physics.hpp"
+#include "engine/registry.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace route_test {
+
+// Counts its object's activations: a restarted flash panel shows as one more enable.
+class Activations : public eng::Behaviour {
+public:
+    int enables = 0;
+    int disables = 0;
+    void when_enabled() override { ++enables; }
+    void when_disabled() override { ++disables; }
+};
+
+// Stands in for the robot's flight component while the robot-control code does not provide one.
+class FlyStandIn : public eng::Behaviour {
+public:
+    bool fly = false;
+};
+
+inline void register_test_classes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    eng::register_class<Activations>("RouteTestActivations");
+    if (!eng::Registry::get().find("FlyBehaviour"))
+        eng::register_class<FlyStandIn>("FlyBehaviour").field("fly", &FlyStandIn::fly);
+}
+
+class Scene : public test::EngineTest {
+    struct Writer final : eng::LoadContext {
+        eng::Object* resolve(eng::Object&, std::string_view) override { return nullptr; }
+        eng::Material* material(std::string_view) override { return nullptr; }
+        [[noreturn]] void fail(std::string reason) override { throw std::runtime_error(reason); }
+    };
+
+protected:
+    Scene() { register_test_classes(); }
+
+    // An object with a counter of its activations (an active one starts at 1).
+    eng::Object& counted(const std::string& name, bool active = true, eng::Object* parent = nullptr) {
+        auto& o = e.create_object(name, parent);
+        o.set_active(active);
+        o.add_component<Activations>();
+        return o;
+    }
+    static int enables(eng::Object& o) { return o.get_component<Activations>()->enables; }
+
+    // The marker sound the route behaviours look up by name.
+    eng::AudioSource& marker_sound() {
+        auto& o = e.create_object("particle sound");
+        o.set_active(false);
+        auto& a = o.add_component<eng::AudioSource>();
+        a.play_on_enable = false;
+        o.set_active(true);
+        return a;
+    }
+
+    // A solid collider on a new object with this tag.
+    eng::Collider& body(const std::string& name, const std::string& tag, eng::Object* parent = nullptr) {
+        auto& o = e.create_object(name, parent);
+        o.tag = tag;
+        return o.add_component<eng::BoxCollider>();
+    }
+
+    static eng::Collider& volume_on(eng::Object& o) {
+        auto& c = o.add_component<eng::BoxCollider>();
+        c.is_trigger = true;
+        return c;
+    }
+
+    void enter(eng::Collider& volume, eng::Collider& other) { e.deliver_trigger(volume, other); }
+
+    // The robot's flight component, as the scene would carry it; disabled so that it only holds its flag.
+    eng::Component& add_fly(eng::Object& robot, bool flying) {
+        auto& c = robot.add_component(*eng::Registry::get().find("FlyBehaviour"));
+        c.set_enabled(false);
+        set_fly(c, flying);
+        return c;
+    }
+    static bool fly_of(const eng::Component& c) { return c.info().field("fly")->get(c) == "true"; }
+    static void set_fly(eng::Component& c, bool on) {
+        Writer w;
+        c.info().field("fly")->set(c, eng::json(on), w);
+    }
+
+};
+
+}  // namespace route_test

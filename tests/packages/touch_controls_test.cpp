@@ -1,0 +1,278 @@
+// Touch controls and the keyboard, mouse and gamepad mappers, all read back through eng::Input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/builtins.hpp"
+#include "packages/input_devices.hpp"
+#include "packages/touch_controls.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace {
+
+using namespace eng;
+
+// What game code sees of one button in each frame's every-frame moment.
+class EdgeProbe : public Behaviour {
+public:
+    std::string name = "Jump";
+    struct Seen {
+        bool down, held, up;
+        float x, y;
+    };
+    std::vector<Seen> seen;
+    void every_frame() override {
+        auto& in = input();
+        seen.push_back({in.button_down(name), in.button(name), in.button_up(name), in.axis("Mouse X"),
+                        in.axis("Mouse Y")});
+    }
+};
+
+struct Registered {
+    Registered() { register_class<EdgeProbe>("TouchTestEdgeProbe"); }
+};
+
+class TouchTest : public test::EngineTest {
+protected:
+    TouchTest() {
+        static Registered once;
+        canvas.add_component<Canvas>().reference_size = {1280, 720};
+    }
+
+    // A control under the canvas, its area `size` wide with its centre at `centre`.
+    template <class T>
+    T& control(const char* name, Vec2 centre, Vec2 size) {
+        auto& o = e.create_object(name, &canvas);
+        auto& rt = o.add_component<RectTransform>();
+        rt.anchor_min = rt.anchor_max = {0, 0};
+        rt.offset = centre;
+        rt.size = size;
+        return o.add_component<T>();
+    }
+
+    Object& canvas = e.create_object("Canvas");
+};
+
+TEST_F(TouchTest, JoystickWritesAxesWithDeadZoneAndClampsToItsRadius) {
+    auto& stick = control<pkg::TouchJoystick>("Stick", {200, 200}, {300, 300});
+    stick.radius = 100;
+    stick.dead_zone = 0.1f;
+    auto& knob = e.create_object("Knob", &stick.object());
+    knob.add_component<RectTransform>();
+    stick.knob = &knob;
+
+    struct Case {
+        Vec2 drag;  // from the area's centre
+        float h, v;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0, 0},       {{5, -5}, 0, 0},  // inside the dead zone
+        {{55, 0}, 0.5f, 0},   {{0, -100}, 0, -1},
+        {{300, 0}, 1, 0},     {{-120, 160}, -0.6f, 0.8f},  // beyond the rim: full deflection
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.drag.x << "," << c.drag.y);
+        ASSERT_TRUE(stick.pointer_down(200, 200));
+        stick.pointer_move(200 + c.drag.x, 200 + c.drag.y);
+        EXPECT_NEAR(input().axis("Horizontal"), c.h, 1e-4f);
+        EXPECT_NEAR(input().axis("Vertical"), c.v, 1e-4f);
+        Vec2 k = knob.get_component<RectTransform>()->offset;
+        EXPECT_LE(std::sqrt(k.x * k.x + k.y * k.y), stick.radius + 1e-3f) << "the knob stays on the rim";
+        stick.pointer_up();
+        EXPECT_EQ(input().axis("Horizontal"), 0);
+        EXPECT_EQ(input().axis("Vertical"), 0);
+        EXPECT_EQ(knob.get_component<RectTransform>()->offset, (Vec2{0, 0}));
+    }
+
+    // Outside its area it takes nothing; while held it follows only its own pointer.
+    EXPECT_FALSE(stick.pointer_down(600, 600));
+    ASSERT_TRUE(stick.pointer_down(150, 200, 3));
+    EXPECT_FALSE(stick.pointer_down(200, 200, 4));
+    EXPECT_FALSE(stick.pointer_move(300, 200, 4));
+    EXPECT_NEAR(input().axis("Horizontal"), -0.5f + 0.5f / 9, 1e-4f) << "50 left: (0.5 - 0.1) / 0.9";
+    EXPECT_FALSE(stick.pointer_up(4));
+    stick.object().set_active(false);
+    EXPECT_EQ(input().axis("Horizontal"), 0) << "switched off mid-drag lets go";
+}
+
+TEST_F(TouchTest, FloatingJoystickOnNamedAxesThroughTheRouter) {
+    auto& stick = control<pkg::TouchJoystick>("Look Stick", {1000, 200}, {400, 400});
+    stick.horizontal_axis = "Analog X";
+    stick.vertical_axis = "Analog Y";
+    stick.floating = true;
+    stick.dead_zone = 0;
+    frames(1);
+
+    EXPECT_FALSE(pkg::touch_down(100, 600, 1)) << "no control there";
+    ASSERT_TRUE(pkg::touch_down(900, 100, 2));
+    EXPECT_EQ(stick.center(), (Vec2{900, 100})) << "centred where the touch began";
+    pkg::touch_move(900, 150, 2);
+    EXPECT_NEAR(input().axis("Analog Y"), 0.5f, 1e-4f);
+    EXPECT_EQ(input().axis("Vertical"), 0);
+    pkg::touch_up(2);
+    EXPECT_EQ(input().axis("Analog Y"), 0);
+}
+
+TEST_F(TouchTest, ButtonEdgesArePressedOnlyInTheirFrame) {
+    auto& jump = control<pkg::TouchButton>("Jump", {1100, 150}, {120, 120});
+    jump.key = "space";
+    auto& aim = control<pkg::TouchButton>("Aim", {900, 150}, {120, 120});
+    aim.button = "Aim";
+    aim.axis = "Aim";
+    auto& probe = e.create_object("Probe").add_component<EdgeProbe>();
+    frames(1);
+    probe.seen.clear();
+
+    ASSERT_TRUE(pkg::touch_down(1100, 150, 7));
+    frames(2);
+    EXPECT_TRUE(input().key("space"));
+    pkg::touch_up(7);
+    frames(2);
+    ASSERT_EQ(probe.seen.size(), 4u);
+    EXPECT_TRUE(probe.seen[0].down && probe.seen[0].held && !probe.seen[0].up);
+    EXPECT_TRUE(!probe.seen[1].down && probe.seen[1].held);
+    EXPECT_TRUE(probe.seen[2].up && !probe.seen[2].held && !probe.seen[2].down);
+    EXPECT_TRUE(!probe.seen[3].up && !probe.seen[3].held);
+    EXPECT_FALSE(input().key("space"));
+
+    // Bound operations work the same; the axis form reads 1 while held.
+    aim.press();
+    EXPECT_TRUE(input().button_down("Aim"));
+    EXPECT_EQ(input().axis_raw("Aim"), 1);
+    aim.press();  // a second press while held is no new edge
+    frames(1);
+    aim.press();
+    EXPECT_FALSE(input().button_down("Aim"));
+    aim.object().set_active(false);
+    EXPECT_TRUE(input().button_up("Aim")) << "switched off while pressed lets go";
+    EXPECT_EQ(input().axis_raw("Aim"), 0);
+}
+
+TEST_F(TouchTest, LookAreaDragBecomesOneFrameOfLookAxes) {
+    auto& look = control<pkg::TouchLookArea>("Look", {640, 360}, {1280, 720});
+    look.sensitivity = 0.1f;
+    auto& probe = e.create_object("Probe").add_component<EdgeProbe>();
+    frames(1);
+    probe.seen.clear();
+
+    ASSERT_TRUE(look.pointer_down(700, 400, 1));
+    look.pointer_move(705, 390, 1);
+    look.pointer_move(710, 380, 1);  // travel adds up between frames
+    frames(1);
+    frames(1);  // no travel
+    look.pointer_move(700, 380, 1);
+    look.pointer_up(1);
+    frames(1);
+    ASSERT_EQ(probe.seen.size(), 3u);
+    EXPECT_NEAR(probe.seen[0].x, 1.0f, 1e-5f);
+    EXPECT_NEAR(probe.seen[0].y, -2.0f, 1e-5f);
+    EXPECT_EQ(probe.seen[1].x, 0);
+    EXPECT_EQ(probe.seen[1].y, 0);
+    EXPECT_NEAR(probe.seen[2].x, -1.0f, 1e-5f);
+    EXPECT_EQ(input().axis("Mouse X"), 0);
+}
+
+// ---------------------------------------------------------------- devices
+
+TEST(KeyboardMouseMapper, KeyAxesSmoothTowardsTheirKeys) {
+    Input in;
+    pkg::KeyboardMouseMapper m;
+    pkg::KeyboardMouseState raw;
+    const float dt = 0.1f;  // sensitivity and gravity 3: 0.3 per update
+    auto step = [&] {
+        m.update(raw, dt, in);
+        in.end_frame();
+    };
+
+    raw.held = {"d"};
+    struct Expect {
+        float value, raw;
+    };
+    std::vector<Expect> want = {{0.3f, 1}, {0.6f, 1}, {0.9f, 1}, {1, 1}, {1, 1}};
+    for (size_t i = 0; i < want.size(); ++i) {
+        step();
+        EXPECT_NEAR(in.axis("Horizontal"), want[i].value, 1e-5f) << "update " << i;
+        EXPECT_EQ(in.axis_raw("Horizontal"), want[i].raw);
+    }
+    raw.held = {};
+    step();
+    EXPECT_NEAR(in.axis("Horizontal"), 0.7f, 1e-5f) << "falls back by gravity";
+    EXPECT_EQ(in.axis_raw("Horizontal"), 0);
+    raw.held = {"left"};
+    step();
+    EXPECT_NEAR(in.axis("Horizontal"), -0.3f, 1e-5f) << "snaps through zero when turning";
+    raw.held = {"left", "right"};
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_EQ(in.axis("Horizontal"), 0) << "both ways cancel";
+
+    // Idle keys leave a value written by another device alone.
+    for (int i = 0; i < 5; ++i) step();
+    raw.held = {};
+    step();
+    in.set_axis("Horizontal", 0.5f);
+    step();
+    EXPECT_EQ(in.axis("Horizontal"), 0.5f);
+}
+
+TEST(KeyboardMouseMapper, MouseWheelButtonsAndKeys) {
+    Input in;
+    pkg::KeyboardMouseMapper m;
+    pkg::KeyboardMouseState raw;
+    raw.mouse_dx = 10;
+    raw.mouse_dy = 20;
+    raw.wheel = 1;
+    raw.held = {"space", "mouse 1", "left shift"};
+    m.update(raw, 0.02f, in);
+    EXPECT_FLOAT_EQ(in.axis("Mouse X"), 1);
+    EXPECT_FLOAT_EQ(in.axis("Mouse Y"), -2) << "window y grows downwards";
+    EXPECT_FLOAT_EQ(in.axis("Mouse ScrollWheel"), 0.1f);
+    EXPECT_TRUE(in.button_down("Jump"));
+    EXPECT_TRUE(in.button("Sprint"));
+    EXPECT_TRUE(in.button("Aim"));
+    EXPECT_EQ(in.axis_raw("Aim"), 1);
+    EXPECT_TRUE(in.key_down("space")) << "keys pass through";
+    in.end_frame();
+
+    raw = {};
+    raw.held = {"mouse 1", "left shift"};
+    raw.tapped = {"tab"};
+    m.update(raw, 0.02f, in);
+    EXPECT_EQ(in.axis("Mouse X"), 0) << "motion lasts one update";
+    EXPECT_EQ(in.axis("Mouse ScrollWheel"), 0);
+    EXPECT_TRUE(in.button_up("Jump"));
+    EXPECT_TRUE(in.button_down("Aim Shoulder")) << "a tap shorter than a frame still counts";
+    EXPECT_TRUE(in.key_down("tab"));
+    EXPECT_TRUE(in.key_up("space"));
+    in.end_frame();
+    EXPECT_FALSE(in.key("tab"));
+}
+
+TEST(GamepadMapper, SticksAndButtonsToTheNamedInputs) {
+    Input in;
+    pkg::GamepadMapper m;
+    pkg::GamepadState pad;
+    pad.connected = true;
+    pad.left_x = 0.1f;  // inside the dead zone
+    pad.right_x = 1;
+    pad.right_y = -1;  // pushed up
+    pad[pkg::PadButton::A] = true;
+    pad.left_trigger = 0.8f;
+    m.update(pad, 0.02f, in);
+    EXPECT_EQ(in.axis("Horizontal"), 0);
+    EXPECT_NEAR(in.axis("Analog X"), 0.7071f, 1e-3f) << "clamped to a unit circle";
+    EXPECT_NEAR(in.axis("Analog Y"), 0.7071f, 1e-3f);
+    EXPECT_TRUE(in.button_down("Jump"));
+    EXPECT_TRUE(in.button("Aim"));
+    EXPECT_EQ(in.axis_raw("Aim"), 1);
+    in.end_frame();
+
+    pad.connected = false;  // pulled out: everything lets go
+    m.update(pad, 0.02f, in);
+    EXPECT_EQ(in.axis("Analog X"), 0);
+    EXPECT_TRUE(in.button_up("Jump"));
+    EXPECT_FALSE(in.button("Aim"));
+    EXPECT_EQ(in.axis_raw("Aim"), 0);
+}
+
+}  // namespace
