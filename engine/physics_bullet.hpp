@@ -1,7 +1,12 @@
 #pragma once
 // The Bullet world behind the physics components, for packages that add their own Bullet
 // machinery to it (the raycast vehicle). Game behaviours never include this.
+// Bullet's own headers trip our warning set; they are not ours to fix.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
+#pragma GCC diagnostic pop
 
 #include "engine/physics.hpp"
 

@@ -203,6 +203,9 @@ public:
         } catch (const Refusal& r) {
             error = r.message;
             return nullptr;
+        } catch (const Reason& r) {
+            error = src.label + ": " + r.text;
+            return nullptr;
         } catch (const std::exception& e) {
             error = src.label + ": " + e.what();
             return nullptr;

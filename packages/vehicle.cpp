@@ -1,6 +1,5 @@
 #include "packages/vehicle.hpp"
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <fmt/format.h>
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // General checkpoint marker: passes the chain on, or stages the arrival at the incident.
 #include "engine/builtins.hpp"
 #include "engine/physics.hpp"
+#include "packages/character.hpp"
 
 namespace game {
 
@@ -18,7 +19,7 @@ public:
     eng::Ref<eng::Object> touch_pad;
     bool islast = false;
     bool adjustment = false;
-    eng::Ref<eng::Component> moto;  // the character package's motor; kept for the scenes
+    eng::Ref<pkg::CharacterMotor> moto;  // wired in the scenes; the marker does not drive it
 
     void trigger_entry(eng::Collider& other) override;
     void take_hospital();

@@ -197,12 +197,14 @@ TEST_F(PrefsFile, DamagedFileIsKeptAsideAndAnEmptyStoreStarts) {
          }},
         {"smashed page",
          [](const fs::path& p) {
-             {
-                 eng::Log l;
-                 l.echo = false;
-                 auto prefs = eng::open_prefs_file(p.string(), l);
-                 for (int i = 0; i < 600; ++i) prefs->set("vehicle" + std::to_string(i), i);
-             }
+             // A store of ours with several pages, written in one go.
+             std::string sql =
+                 "PRAGMA synchronous=OFF; BEGIN;"
+                 "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+             for (int i = 0; i < 600; ++i)
+                 sql += "INSERT INTO prefs VALUES('vehicle" + std::to_string(i) + "', " + std::to_string(i) + ");";
+             sql += "COMMIT;";
+             run_sql(p, sql.c_str());
              std::string bytes = read_file(p);
              ASSERT_GE(bytes.size(), 3u * 4096u);
              for (size_t i = 4096; i < 2 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
