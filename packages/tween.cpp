@@ -213,6 +213,8 @@ void ScaleTween::apply() {
         double t = elapsed_ / static_cast<double>(time);
         switch (looptype) {
             case LoopType::None:
+                // Frame times summed in floats land a hair short of the end.
+                if (elapsed_ + 1e-5 >= time) t = 1;
                 p = static_cast<float>(std::min(t, 1.0));
                 if (t >= 1) running_ = false;
                 break;

@@ -51,15 +51,16 @@ void collision_manager::when_enabled() { instance = this; }
 void collision_manager::trigger_entry(eng::Collider& other) {
     if (other.object().tag != "Player") return;
     eng::log("do something");
-    Game_Manager_& gm = *Game_Manager_::instance;
     if (hospital_point) {
         TimeController::isGamePaused = true;
+        Game_Manager_& gm = *Game_Manager_::instance;
         gm.End_Scene->set_active(true);
         robot_landing(gm);
         gm.line_render_to_target->set_active(false);
     } else {
         if (pickup) pick_patent_btn->set_active(true);
         else if (checkup) eng::engine().start_sequence(*this, change_robot_position(), "change_robot_position");
+        Game_Manager_& gm = *Game_Manager_::instance;
         gm.line_render_to_target->set_active(false);
         robot_landing(gm);
         if (line_turns_to_hospital(level_manager::current_level)) {

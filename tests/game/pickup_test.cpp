@@ -239,7 +239,9 @@ TEST_F(PointScene, WithoutALevelManagerTheArrivalStops) {
     enter(p.volume, robot);
     run(0.5);
     EXPECT_EQ(errors(), 1);
-    EXPECT_FALSE(pick_btn.active_self());
+    EXPECT_TRUE(pick_btn.active_self()) << "shown before the manager is needed";
+    EXPECT_FALSE(gm.stand_up);
+    EXPECT_TRUE(guide.active_self());
     EXPECT_TRUE(alive) << "the removal is part of the stopped arrival";
 }
 

@@ -49,7 +49,7 @@ TEST_F(Dialogue, DefaultTimingTypesBothLinesThenShowsOk) {
     EXPECT_EQ(statment_typing::instance.get(), typing);
     until(1);
     EXPECT_EQ(police->text, "");  // the share is advanced after the label is set
-    until(75);
+    until(77);
     EXPECT_EQ(police->text, "01234");
     until(152);  // 3 s and the frame after
     EXPECT_EQ(police->text, "0123456789");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/builtins.hpp"
+#include "engine/scene_file.hpp"
 #include "packages/input_devices.hpp"
 #include "packages/touch_controls.hpp"
 #include "support/engine_fixture.hpp"
@@ -171,6 +172,46 @@ TEST_F(TouchTest, LookAreaDragBecomesOneFrameOfLookAxes) {
     EXPECT_EQ(probe.seen[1].y, 0);
     EXPECT_NEAR(probe.seen[2].x, -1.0f, 1e-5f);
     EXPECT_EQ(input().axis("Mouse X"), 0);
+}
+
+TEST_F(TouchTest, ScenePlacedControlsBindToPointerEvents) {
+    const char* text = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Jump", "components": [
+            {"type": "RectTransform", "fields": {"anchor_min": [1, 0], "anchor_max": [1, 0], "offset": [-100, 100]}},
+            {"type": "TouchButton", "fields": {"button": "Jump", "key": "space"}},
+            {"type": "PointerEvents", "fields": {
+                "on_pointer_down": [{"target": ".", "call": "TouchButton.press"}],
+                "on_pointer_up": [{"target": ".", "call": "TouchButton.release"}]}}]},
+        {"name": "Stick", "components": [
+            {"type": "TouchJoystick", "fields": {"horizontal_axis": "Analog X", "vertical_axis": "Analog Y",
+                                                  "radius": 50, "dead_zone": 0, "floating": true}}]}]}]})";
+    std::string error;
+    auto scene = build_scene_from_text(MEDIBOT_SOURCE_DIR "/tests/fixtures/assets", {5, "touch", "touch.json"}, text,
+                                       error);
+    ASSERT_TRUE(scene) << error;
+    e.install_scene(std::move(scene));
+    frames(1);
+
+    Object& jump = *e.find_path("/Canvas/Jump");
+    jump.get_component<PointerEvents>()->pointer_down();
+    EXPECT_TRUE(input().button_down("Jump"));
+    EXPECT_TRUE(input().key("space"));
+    frames(1);
+    jump.get_component<PointerEvents>()->pointer_up();
+    EXPECT_TRUE(input().button_up("Jump"));
+    EXPECT_TRUE(pkg::touch_down(1180, 100, 1)) << "the button's area, bottom right";
+    EXPECT_TRUE(input().button("Jump"));
+    pkg::touch_up(1);
+
+    // Bound without coordinates, the stick follows the pointer from where it went down.
+    auto& stick = *e.find_path("/Canvas/Stick")->get_component<pkg::TouchJoystick>();
+    input().pointer = {300, 300};
+    stick.pointer_down_op();
+    input().pointer = {300, 325};
+    frames(1);
+    EXPECT_NEAR(input().axis("Analog Y"), 0.5f, 1e-4f);
+    stick.pointer_up_op();
+    EXPECT_EQ(input().axis("Analog Y"), 0);
 }
 
 // ---------------------------------------------------------------- devices

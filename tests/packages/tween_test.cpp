@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/scene_file.hpp"
 #include "packages/tween.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -142,6 +143,29 @@ TEST_F(TweenTest, BadOptionsAreOneClearErrorAndStartNothing) {
         EXPECT_EQ(errors(), 1);
     }
     EXPECT_EQ(obj.get_component<pkg::ScaleTween>(), nullptr);
+}
+
+TEST_F(TweenTest, ScenePlacedTweenStartsOnItsFirstFrame) {
+    const char* text = R"({"objects": [{"name": "Pulse", "scale": [1, 1, 2], "components": [
+        {"type": "ScaleTween", "fields": {"x": 2, "y": 3, "time": 0.5, "easetype": "easeInOutSine",
+                                          "looptype": "pingPong"}}]}]})";
+    std::string error;
+    auto scene = build_scene_from_text(MEDIBOT_SOURCE_DIR "/tests/fixtures/assets", {5, "pulse", "pulse.json"}, text,
+                                       error);
+    ASSERT_TRUE(scene) << error;
+    e.install_scene(std::move(scene));
+    Object& pulse = *e.find_path("/Pulse");
+    run(0.25);  // started on the first of these frames, from (1, 1)
+    EXPECT_NEAR(pulse.local_scale().x, 1.5f, 1e-3f) << "half way at half time";
+    run(0.25);
+    EXPECT_NEAR(pulse.local_scale().y, 3, 1e-3f);
+    run(0.5);
+    EXPECT_NEAR(pulse.local_scale().y, 1, 1e-3f);
+    EXPECT_FLOAT_EQ(pulse.local_scale().z, 2);
+
+    std::string bad = R"({"objects": [{"name": "P", "components": [{"type": "ScaleTween", "fields": {"easetype": "wobble"}}]}]})";
+    EXPECT_FALSE(build_scene_from_text(MEDIBOT_SOURCE_DIR "/tests/fixtures/assets", {6, "bad", "bad.json"}, bad, error));
+    EXPECT_NE(error.find("easetype"), std::string::npos) << error;
 }
 
 }  // namespace
