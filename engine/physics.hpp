@@ -273,6 +273,7 @@ void set_physics_gravity(const Vec3& g);
 // Counters for tests and benchmarks.
 struct PhysicsStats {
     int bodies = 0;           // rigid bodies in the world
+    int awake = 0;            // dynamic ones not asleep
     int static_colliders = 0;
     int triggers = 0;
     int contacts = 0;         // touching collider pairs after the last step

@@ -125,6 +125,23 @@ void fill_params(const Collider& c, ShapeKind k, ShapeParams& p) {
     }
 }
 
+bool same_shape(const Collider& c, ShapeKind k, const ShapeParams& p) {
+    if (k != p.kind || !(c.center == p.center)) return false;
+    switch (k) {
+        case ShapeKind::Box: return static_cast<const BoxCollider&>(c).size == p.a;
+        case ShapeKind::Sphere: return static_cast<const SphereCollider&>(c).radius == p.r;
+        case ShapeKind::Capsule: {
+            auto& cc = static_cast<const CapsuleCollider&>(c);
+            return cc.radius == p.r && cc.height == p.h && cc.direction == p.dir;
+        }
+        case ShapeKind::Mesh: {
+            auto& m = static_cast<const MeshCollider&>(c);
+            return m.vertices.size() == p.nv && m.indices.size() == p.ni && m.primitive == p.primitive;
+        }
+    }
+    return false;
+}
+
 btTransform rel_of(const Object& body_obj, const Object& o) { return pose_of(body_obj).inverse() * pose_of(o); }
 
 bool kept(Object& o) { return o.root().keep_across_loads; }
@@ -241,7 +258,7 @@ void World::drop(BodyRec& b) {
     b.rb->world_ = nullptr;
     auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& x) { return x.get() == &b; });
     if (it != bodies_.end()) {
-        if ((*it)->shape) dead_shapes_.push_back(std::move((*it)->shape));
+        if ((*it)->owned) dead_shapes_.push_back(std::move((*it)->owned));
         bodies_.erase(it);
     }
     topology_dirty_ = true;
@@ -360,14 +377,15 @@ void World::sync_collider(ColliderRec& r) {
         moved = true;
         r.pose_version = o.pose_version();
     }
-    ShapeParams p;
-    p.scale = (moved || !r.placed) ? abs3(o.lossy_scale()) : r.params.scale;
-    fill_params(c, r.kind, p);
     if (c.is_trigger != r.trigger) {
         unplace(r);
         r.trigger = c.is_trigger;
     }
-    if (!(p == r.params)) {
+    Vec3 sc = (moved || !r.placed) ? abs3(o.lossy_scale()) : r.params.scale;
+    if (!(sc == r.params.scale) || !same_shape(c, r.kind, r.params)) {
+        ShapeParams p;
+        p.scale = sc;
+        fill_params(c, r.kind, p);
         unplace(r);
         r.params = p;
         if (r.shape) dead_shapes_.push_back(std::move(r.shape));
@@ -541,32 +559,39 @@ void World::wake_around(btCollisionObject* o) {
 void World::rebuild_body_shape(BodyRec& b) {
     // The object keeps its pose while the centre of mass moves.
     btTransform obj = b.body ? b.object_pose() : pose_of(b.rb->object());
-    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionShape> owned;
+    btCollisionShape* use = nullptr;
     btVector3 com(0, 0, 0);
+    b.compound = false;
     if (b.children.empty()) {
-        shape = std::make_unique<btEmptyShape>();
-        b.compound = false;
+        owned = std::make_unique<btEmptyShape>();
+        use = owned.get();
     } else {
         btScalar total = 0;
         for (ColliderRec* c : b.children) {
             btScalar w = std::max(btScalar(1e-6), btScalar(c->box_half.x * c->box_half.y * c->box_half.z));
-            btTransform local = c->rel * c->shape_local;
-            btVector3 mid = local * btVector3(0, 0, 0);
+            btVector3 mid = (c->rel * c->shape_local).getOrigin();
             if (c->kind == ShapeKind::Mesh) mid = c->rel * bt(c->box_center);
             com += mid * w;
             total += w;
         }
         com /= total;
-        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
-        for (ColliderRec* c : b.children) compound->addChildShape(shift(-com) * c->rel * c->shape_local, c->shape.get());
-        shape = std::move(compound);
-        b.compound = true;
+        ColliderRec* only = b.children.size() == 1 ? b.children[0] : nullptr;
+        if (only && close(shift(-com) * only->rel * only->shape_local, btTransform::getIdentity())) {
+            use = only->shape.get();  // one collider centred on the body: no compound needed
+        } else {
+            auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+            for (ColliderRec* c : b.children) compound->addChildShape(shift(-com) * c->rel * c->shape_local, c->shape.get());
+            use = compound.get();
+            owned = std::move(compound);
+            b.compound = true;
+        }
     }
     b.com = com;
     if (b.body) {
         bool in = b.body->getBroadphaseHandle() != nullptr;
         if (in) world_->removeRigidBody(b.body.get());
-        b.body->setCollisionShape(shape.get());
+        b.body->setCollisionShape(use);
         btTransform t = obj * shift(com);
         b.body->setWorldTransform(t);
         b.body->setInterpolationWorldTransform(t);
@@ -574,8 +599,9 @@ void World::rebuild_body_shape(BodyRec& b) {
         if (in) world_->addRigidBody(b.body.get(), b.kinematic ? kGKinematic : kGDynamic,
                                      mask_for(b.kinematic ? kGKinematic : kGDynamic));
     }
-    if (b.shape) dead_shapes_.push_back(std::move(b.shape));
-    b.shape = std::move(shape);
+    if (b.owned) dead_shapes_.push_back(std::move(b.owned));
+    b.owned = std::move(owned);
+    b.shape = use;
     b.shape_dirty = false;
 }
 
@@ -583,7 +609,7 @@ void World::sync_body(BodyRec& b) {
     if (!b.body) {
         ensure_bullet();
         rebuild_body_shape(b);
-        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.shape.get(), btVector3(1, 1, 1));
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.shape, btVector3(1, 1, 1));
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b);
         b.body->setUserIndex(kBodyObject);
@@ -605,7 +631,13 @@ void World::sync_body(BodyRec& b) {
         apply_body_settings(b, true);
         return;
     }
-    apply_body_settings(b, false);
+    if (!(settings_of(b) == b.applied)) apply_body_settings(b, false);
+}
+
+BodyRec::Settings World::settings_of(const BodyRec& b) const {
+    const Rigidbody& rb = *b.rb;
+    return BodyRec::Settings{rb.mass, rb.drag, rb.angular_drag, dt_, rb.use_gravity, rb.is_kinematic, rb.freeze_rotation,
+                             gravity_};
 }
 
 void World::apply_body_settings(BodyRec& b, bool force) {
@@ -641,7 +673,7 @@ void World::apply_body_settings(BodyRec& b, bool force) {
     if (force || m != b.mass) {
         btVector3 inertia(0, 0, 0);
         if (!kin) {
-            if (!b.compound) {
+            if (b.children.empty()) {
                 inertia.setValue(0.1f * m, 0.1f * m, 0.1f * m);
             } else if (b.children.size() == 1) {
                 b.children[0]->shape->calculateLocalInertia(m, inertia);
@@ -672,7 +704,7 @@ void World::apply_body_settings(BodyRec& b, bool force) {
         if (rb.freeze_rotation) body.setAngularVelocity(btVector3(0, 0, 0));
         b.freeze = rb.freeze_rotation;
     }
-    if (force && b.compound && !kin) {
+    if (force && !b.children.empty() && !kin) {
         // Fast small bodies sweep against what they would pass through.
         btVector3 mn, mx;
         b.shape->getAabb(btTransform::getIdentity(), mn, mx);
@@ -685,6 +717,7 @@ void World::apply_body_settings(BodyRec& b, bool force) {
         int grp = kin ? kGKinematic : kGDynamic;
         world_->addRigidBody(&body, grp, mask_for(grp));
     }
+    b.applied = settings_of(b);
 }
 
 void World::sync_body_pose(BodyRec& b) {
@@ -744,7 +777,9 @@ ColliderRec* World::collider_at(const btCollisionObject* o, int index) {
         case kOwnCollider: return static_cast<ColliderRec*>(o->getUserPointer());
         case kBodyObject: {
             auto* b = static_cast<BodyRec*>(o->getUserPointer());
-            if (!b->compound || index < 0 || index >= static_cast<int>(b->children.size())) return nullptr;
+            if (b->children.empty()) return nullptr;
+            if (!b->compound) return b->children[0];
+            if (index < 0 || index >= static_cast<int>(b->children.size())) return nullptr;
             return b->children[static_cast<size_t>(index)];
         }
         default: return nullptr;
@@ -914,7 +949,7 @@ struct World::Accept {
             auto* b = static_cast<const BodyRec*>(co->getUserPointer());
             if (o.ignore_body && b->rb == o.ignore_body) return false;
             if (o.ignore_object && &b->rb->object() == o.ignore_object) return false;
-            return b->compound;
+            return !b->children.empty();
         }
         return false;
     }
@@ -1116,6 +1151,7 @@ PhysicsStats World::stats() const {
         if (r->trigger) ++s.triggers;
         else ++s.static_colliders;
     }
+    for (auto& b : bodies_) s.awake += b->body && b->body->isActive() && !b->kinematic ? 1 : 0;
     s.contacts = static_cast<int>(touching_.size());
     s.trigger_overlaps = static_cast<int>(inside_.size());
     s.steps = steps_;

@@ -88,14 +88,21 @@ struct BodyRec {
     int depth = 0;  // in the hierarchy, parents write back first
 
     std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionShape> owned;  // compound or empty shape
+    btCollisionShape* shape = nullptr;        // what the body collides with: owned, or its one child's
     KinematicMotion motion;
     std::vector<ColliderRec*> children;  // compound child i is children[i]
     bool compound = false;
     btVector3 com{0, 0, 0};  // body origin in the object's frame
     bool shape_dirty = true;
 
-    // Applied settings.
+    // Applied settings; `applied` is the quick check that nothing changed.
+    struct Settings {
+        float mass = -1, drag = -1, angular_drag = -1, dt = 0;
+        bool gravity = false, kinematic = false, freeze = false;
+        Vec3 world_gravity;
+        bool operator==(const Settings&) const = default;
+    } applied;
     float mass = -1;
     bool kinematic = false;
     bool gravity = true;
@@ -184,6 +191,7 @@ private:
     void drop(BodyRec& b);
     void send(const PairSide& self, const Collision& c, bool stay);
     void order_bodies();
+    BodyRec::Settings settings_of(const BodyRec& b) const;
     static std::string o_path(const Collider& c);
 
     Vec3 gravity_{0, -9.81f, 0};

@@ -31,6 +31,13 @@ enum Moment : uint32_t {
 
 struct Material;
 struct LoadContext;
+struct ClassInfo;
+
+// Where register_class<T> leaves T's description.
+template <class T>
+struct ClassSlot {
+    static inline const ClassInfo* info = nullptr;
+};
 
 struct FieldInfo {
     std::string name;
@@ -98,6 +105,10 @@ struct FieldCodec<int> {
     static constexpr const char* type = "int";
     static void read(int& v, const json& j, LoadContext& c) {
         if (!j.is_number_integer()) c.fail("expected an integer");
+        // Out-of-range values would wrap silently.
+        if (j.is_number_unsigned() ? j.get<unsigned long long>() > 2147483647ull
+                                   : (j.get<long long>() < -2147483648ll || j.get<long long>() > 2147483647ll))
+            c.fail("integer outside the 32-bit range");
         v = j.get<int>();
     }
     static std::string write(const int& v) { return std::to_string(v); }
@@ -107,7 +118,9 @@ struct FieldCodec<float> {
     static constexpr const char* type = "float";
     static void read(float& v, const json& j, LoadContext& c) {
         if (!j.is_number()) c.fail("expected a number");
-        v = j.get<float>();
+        double d = j.get<double>();
+        if (!(d >= -3.4e38 && d <= 3.4e38)) c.fail("number outside the range of a float");
+        v = static_cast<float>(d);
     }
     static std::string write(const float& v);
 };
@@ -161,7 +174,10 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
             return;
         }
         T* t = o->get_component<T>();
-        if (!t) c.fail("object " + o->path() + " has no component of the wanted type");
+        if (!t) {
+            const ClassInfo* ci = ClassSlot<T>::info;
+            c.fail("object " + o->path() + " has no " + (ci ? ci->name : std::string("component of the wanted type")));
+        }
         v = Ref<T>(t);
     }
     static std::string write(const Ref<T>& v) { return v ? v->object().path() : "null"; }
@@ -256,10 +272,6 @@ private:
     std::map<std::string, ClassInfo, std::less<>> classes_;
 };
 
-template <class T>
-struct ClassSlot {
-    static inline const ClassInfo* info = nullptr;
-};
 
 template <class T>
 const ClassInfo& class_info() {

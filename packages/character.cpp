@@ -112,7 +112,8 @@ void CharacterMotor::update_motor() {
     }
     // Standing still holds on slopes; moving or flying the motor alone sets the pace.
     bool hold = grounded_ && !jumping_ && input_magnitude() <= kMoving;
-    capsule_->set_friction(hold ? idle_friction : 0.0f);
+    float f = hold ? idle_friction : 0.0f;
+    if (capsule_->material.static_friction != f || capsule_->material.dynamic_friction != f) capsule_->set_friction(f);
 }
 
 void CharacterMotor::control_locomotion() {

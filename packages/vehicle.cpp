@@ -53,45 +53,27 @@ private:
 
 }  // namespace
 
-// The raycast vehicle runs as an action inside each Bullet step. It checks its chassis is still
-// the Rigidbody's live body first, so a body taken away between two of our physics steps is
-// never touched.
+// The raycast vehicle is stepped by hand in our physics step, just before the world's step,
+// rather than as a Bullet action after it: its spring and tyre impulses then meet gravity and
+// contacts in the same step, so a car at rest reads zero velocity. It keeps no registration in
+// the world, so a body taken away by the physics never leaves anything dangling.
 struct VehicleController::Rig {
-    class Action final : public btRaycastVehicle {
-    public:
-        Action(const btVehicleTuning& t, btRigidBody* chassis, btVehicleRaycaster* r, Rig& rig)
-            : btRaycastVehicle(t, chassis, r), rig_(rig) {}
-        void updateAction(btCollisionWorld*, btScalar step) override {
-            if (rig_.alive()) updateVehicle(step);
-        }
-
-    private:
-        Rig& rig_;
-    };
-
-    eng::Ref<eng::Rigidbody> rb;
-    btDiscreteDynamicsWorld* world = nullptr;
     btRigidBody* chassis = nullptr;
     std::unique_ptr<WheelRaycaster> raycaster;
-    std::unique_ptr<Action> vehicle;
+    std::unique_ptr<btRaycastVehicle> vehicle;
     Vec3 com;                 // chassis origin in the car's frame
     std::vector<Vec3> mount;  // wheel mounts in the car's frame
-
-    bool alive() const { return rb && eng::bullet::body_of(*rb) == chassis; }
 };
 
 VehicleController::VehicleController() = default;
 VehicleController::~VehicleController() { tear_down(); }
 
-void VehicleController::tear_down() {
-    if (!rig_) return;
-    // The world may have gone first (engine teardown); only a live one is touched.
-    if (rig_->vehicle && rig_->world && rig_->world == eng::bullet::dynamics_world())
-        rig_->world->removeAction(rig_->vehicle.get());
-    rig_.reset();
-}
+void VehicleController::tear_down() { rig_.reset(); }
 
-bool VehicleController::ready() const { return rig_ && rig_->vehicle && rig_->alive(); }
+bool VehicleController::ready() const {
+    auto* rb = get_component<eng::Rigidbody>();
+    return rig_ && rb && eng::bullet::body_of(*rb) == rig_->chassis;
+}
 
 void VehicleController::set_pedal(int which, bool held) {
     if (which >= 0 && which < 4) pedals_[static_cast<size_t>(which)] = held;
@@ -161,8 +143,6 @@ void VehicleController::build() {
     btRigidBody* chassis = eng::bullet::body_of(*rb, true);
     if (!chassis) return;  // not in the world (yet)
     auto rig = std::make_unique<Rig>();
-    rig->rb = rb;
-    rig->world = eng::bullet::dynamics_world();
     rig->chassis = chassis;
     rig->com = object().inverse_transform_point(vec(chassis->getCenterOfMassPosition()));
 
@@ -196,8 +176,8 @@ void VehicleController::build() {
     for (size_t i = 1; i < n; ++i) rest_length = std::max(rest_length, suspension_travel + share[i] * g / stiff);
     tuning.m_maxSuspensionTravelCm = rest_length * 100;
 
-    rig->raycaster = std::make_unique<WheelRaycaster>(rig->world, chassis);
-    rig->vehicle = std::make_unique<Rig::Action>(tuning, chassis, rig->raycaster.get(), *rig);
+    rig->raycaster = std::make_unique<WheelRaycaster>(eng::bullet::dynamics_world(), chassis);
+    rig->vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, rig->raycaster.get());
     rig->vehicle->setCoordinateSystem(0, 1, 2);
     for (size_t i = 0; i < n; ++i) {
         float static_length = rest_length - share[i] * g / stiff;
@@ -214,7 +194,6 @@ void VehicleController::build() {
             rest_length - share[static_cast<size_t>(i)] * g / stiff;
         rig->vehicle->updateWheelTransform(i, false);
     }
-    rig->world->addAction(rig->vehicle.get());
     rig_ = std::move(rig);
 }
 
@@ -277,6 +256,7 @@ void VehicleController::physics_step() {
         rig_->vehicle->setSteeringValue(i < 2 ? steer_ * eng::kDeg2Rad : 0.0f, i);
     }
     if (engine != 0 || std::fabs(steer_in) > 0.01f) chassis->activate(true);
+    rig_->vehicle->updateVehicle(dt);
 }
 
 void VehicleController::place_wheels() {

@@ -15,7 +15,7 @@
 //                      [accelerate_down(), accelerate_up(), brake_down(), brake_up(),
 //                       left_down(), left_up(), right_down(), right_up()]
 //   VehicleCamera      target (null), distance (7), height (2.8), look_height (1.2),
-//                      position_smoothing (4), rotation_smoothing (8)
+//                      position_smoothing (8), rotation_smoothing (8)
 //
 // VehicleController (on the car object, beside its Rigidbody and solid body collider)
 //   Drives with "Vertical" (throttle; below zero brakes, and reverses once the car stands or
@@ -165,7 +165,7 @@ public:
     float distance = 7;
     float height = 2.8f;
     float look_height = 1.2f;
-    float position_smoothing = 4;
+    float position_smoothing = 8;
     float rotation_smoothing = 8;
 
     void snap();  // straight to its place behind the target

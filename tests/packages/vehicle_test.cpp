@@ -29,6 +29,12 @@ public:
 
 float heading(const Object& o) { return std::atan2(o.forward().x, o.forward().z) * kRad2Deg; }
 
+// How far a wheel is steered from the car's heading, by its axle (unaffected by its spin); + right.
+float steered(const Object& wheel, const Object& car) {
+    Vec3 a = car.right(), b = wheel.right();
+    return std::atan2(dot(cross(a, b), car.up()), dot(a, b)) * kRad2Deg;
+}
+
 class VehicleTest : public test::EngineTest {
 protected:
     VehicleTest() {
@@ -146,9 +152,8 @@ TEST_F(VehicleTest, SteersWithHorizontalAndShowsItOnTheFrontWheels) {
         float before = heading(*car);
         steer(c.input);
         run(0.3);
-        float wheel_turn = heading(wheel("Wheel FL")) - heading(*car);
-        EXPECT_GT(wheel_turn * c.sign, 10.0f) << "front wheel turned for input " << c.input;
-        EXPECT_NEAR(heading(wheel("Wheel RL")), heading(*car), 0.5f) << "rear wheels do not steer";
+        EXPECT_GT(steered(wheel("Wheel FL"), *car) * c.sign, 10.0f) << "front wheel turned for input " << c.input;
+        EXPECT_NEAR(steered(wheel("Wheel RL"), *car), 0, 0.1f) << "rear wheels do not steer";
         run(1.7);
         float turned = heading(*car) - before;
         EXPECT_GT(turned * c.sign, 25.0f) << "input " << c.input;
