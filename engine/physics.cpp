@@ -327,6 +327,7 @@ void place_body(detail::World* w, detail::BodyRec& rec, btRigidBody& b, const bt
         b.activate(true);
     }
     rec.api_moved = true;
+    rec.pose_version = rec.rb->object().pose_version();  // this move wins over earlier ones of the object
     w->update_aabb(&b);
 }
 

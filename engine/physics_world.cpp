@@ -193,6 +193,7 @@ void World::ensure_bullet() {
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(bt(gravity_));
+    world_->setForceUpdateAllAabbs(false);  // what we move gets its box updated when moved
     gContactAddedCallback = &contact_added;
 }
 
@@ -343,7 +344,7 @@ void World::order_bodies() {
     order_dirty_ = false;
 }
 
-void World::flush() {
+void World::flush(bool full) {
     if (flushing_) return;
     flushing_ = true;
     // Components destroyed without a disable (engine teardown paths) leave here.
@@ -363,7 +364,8 @@ void World::flush() {
     if (topology_dirty_) assign_bodies();
     for (auto& r : colliders_) sync_collider(*r);
     if (order_dirty_) order_bodies();
-    for (auto& b : bodies_) sync_body(*b);
+    for (auto& b : bodies_)
+        if (full || !b->body || b->shape_dirty) sync_body(*b);  // settings wait for the step
     for (auto& b : bodies_) sync_body_pose(*b);
     dead_shapes_.clear();
     flushing_ = false;
@@ -376,6 +378,16 @@ void World::sync_collider(ColliderRec& r) {
     if (o.pose_version() != r.pose_version) {
         moved = true;
         r.pose_version = o.pose_version();
+        if (o.parent() != r.parent) {
+            // Moved under another parent: it may belong to another body now.
+            r.parent = o.parent();
+            BodyRec* b = find_body(o);
+            if (b != r.body) {
+                unplace(r);
+                r.body = b;
+            }
+            order_dirty_ = true;
+        }
     }
     if (c.is_trigger != r.trigger) {
         unplace(r);
@@ -490,6 +502,7 @@ void World::place(ColliderRec& r) {
     Collider& c = *r.c;
     Object& o = c.object();
     r.pose_version = o.pose_version();
+    r.parent = o.parent();
     bool in_compound = !r.trigger && r.body;
     if (!r.shape || r.hull != (r.kind == ShapeKind::Mesh && (in_compound || r.trigger)))
         build_shape(r, r.kind == ShapeKind::Mesh && (in_compound || r.trigger));
@@ -514,6 +527,7 @@ void World::place(ColliderRec& r) {
     obj->setWorldTransform(pose_of(o) * r.shape_local);
     int g = r.trigger ? (r.body ? kGTriggerBody : kGTriggerStatic) : kGStatic;
     world_->addCollisionObject(obj.get(), g, mask_for(g));
+    obj->setActivationState(ACTIVE_TAG);  // looked at in the next step, then left to rest
     r.own = std::move(obj);
     if (!r.trigger) wake_around(r.own.get());
 }
@@ -537,6 +551,7 @@ void World::unplace(ColliderRec& r) {
 void World::sync_own_pose(ColliderRec& r) {
     if (!r.trigger) wake_around(r.own.get());
     r.own->setWorldTransform(pose_of(r.c->object()) * r.shape_local);
+    r.own->setActivationState(ACTIVE_TAG);
     world_->updateSingleAabb(r.own.get());
     if (!r.trigger) wake_around(r.own.get());
 }
@@ -742,14 +757,21 @@ void World::set_gravity(const Vec3& g) {
     for (auto& b : bodies_) apply_body_settings(*b, false);
 }
 
+
 // ---- the step ----
 
 void World::step(float dt) {
     ++steps_;
     if (colliders_.empty() && bodies_.empty() && touching_.empty() && inside_.empty() && pending_ends_.empty()) return;
     dt_ = dt;
-    flush();
-    if (world_) world_->stepSimulation(dt, 0, dt);
+    flush(true);
+    if (world_) {
+        world_->stepSimulation(dt, 0, dt);
+        // Colliders of our own rest between moves, as Bullet's static bodies do: a resting
+        // body against a resting collider is not tested again, its contacts stay as they were.
+        for (auto& r : colliders_)
+            if (r->own && r->own->getActivationState() == ACTIVE_TAG) r->own->setActivationState(ISLAND_SLEEPING);
+    }
     write_back();
     gather_and_dispatch();
 }
@@ -794,22 +816,30 @@ Vec3 velocity_of(const ColliderRec* r) {
 Rigidbody* body_of(const ColliderRec* r) { return r->body ? r->body->rb : nullptr; }
 }  // namespace
 
+bool World::listens(const ColliderRec* r) const {
+    // Only components other than physics ones can want contact reports.
+    static const ClassInfo* const* physics_classes[] = {
+        &ClassSlot<BoxCollider>::info, &ClassSlot<SphereCollider>::info, &ClassSlot<CapsuleCollider>::info,
+        &ClassSlot<MeshCollider>::info, &ClassSlot<Rigidbody>::info};
+    auto any = [&](const Object& o) {
+        for (auto& comp : o.components()) {
+            const ClassInfo* ci = &comp->info();
+            bool physics = false;
+            for (auto* p : physics_classes) physics = physics || *p == ci;
+            if (!physics && !comp->destroyed() && comp->active_and_enabled()) return true;
+        }
+        return false;
+    };
+    const Object& o = r->c->object();
+    if (any(o)) return true;
+    return r->body && &r->body->rb->object() != &o && any(r->body->rb->object());
+}
+
 void World::gather_and_dispatch() {
-    struct Group {
-        uint64_t key;
-        ColliderRec* a;
-        ColliderRec* b;
-        std::vector<ContactPoint> points;  // as seen from a
-    };
-    struct Overlap {
-        uint64_t key;
-        ColliderRec* trigger;
-        ColliderRec* other;
-    };
-    std::vector<Group> groups;
-    std::unordered_map<uint64_t, size_t> group_at;
-    std::vector<Overlap> overlaps;
-    std::unordered_set<uint64_t> overlap_keys;
+    group_count_ = 0;
+    group_at_.clear();
+    overlaps_.clear();
+    overlap_keys_.clear();
 
     int n = dispatcher_ ? dispatcher_->getNumManifolds() : 0;
     for (int i = 0; i < n; ++i) {
@@ -830,7 +860,7 @@ void World::gather_and_dispatch() {
                 ColliderRec* t = c0->trigger ? c0 : c1;
                 ColliderRec* other = c0->trigger ? c1 : c0;
                 uint64_t key = pair_key(t->id, other->id);
-                if (overlap_keys.insert(key).second) overlaps.push_back({key, t, other});
+                if (overlap_keys_.insert(key).second) overlaps_.push_back({key, t, other});
                 continue;
             }
             if (d > kContactSlop) continue;
@@ -840,54 +870,83 @@ void World::gather_and_dispatch() {
             btVector3 normal = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;  // from b towards a
             btVector3 point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
             uint64_t key = pair_key(a->id, b->id);
-            auto [it, fresh] = group_at.try_emplace(key, groups.size());
-            if (fresh) groups.push_back(Group{key, a, b, {}});
-            groups[it->second].points.push_back(ContactPoint{vec(point), vec(normal), d, a->c, b->c});
+            auto [it, fresh] = group_at_.try_emplace(key, group_count_);
+            if (fresh) {
+                if (group_count_ == groups_.size()) groups_.emplace_back();
+                Group& g = groups_[group_count_++];
+                g.key = key;
+                g.a = a;
+                g.b = b;
+                g.points.clear();
+            }
+            groups_[it->second].points.push_back(ContactPoint{vec(point), vec(normal), d, a->c, b->c});
         }
     }
 
     // Trigger entries: overlaps that were not there last step.
-    std::sort(overlaps.begin(), overlaps.end(), [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
+    std::sort(overlaps_.begin(), overlaps_.end(), [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
     std::vector<TriggerPair> entries;
-    std::unordered_map<uint64_t, TriggerPair> now_inside;
-    now_inside.reserve(overlaps.size());
-    for (const Overlap& ov : overlaps) {
+    now_inside_.clear();
+    for (const Overlap& ov : overlaps_) {
         TriggerPair p{{ov.trigger->c, ov.trigger->life}, {ov.other->c, ov.other->life}};
         if (!inside_.count(ov.key)) entries.push_back(p);
-        now_inside.emplace(ov.key, p);
+        now_inside_.emplace(ov.key, std::move(p));
     }
-    inside_.swap(now_inside);
+    inside_.swap(now_inside_);
 
     // Contacts: ends for pairs that parted (or lost a side), stays for those touching.
-    std::sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) { return x.key < y.key; });
+    std::sort(groups_.begin(), groups_.begin() + static_cast<long>(group_count_),
+              [](const Group& x, const Group& y) { return x.key < y.key; });
     std::vector<std::pair<uint64_t, ContactPair>> ends;
-    for (auto& [key, pair] : touching_)
-        if (!group_at.count(key)) ends.emplace_back(key, pair);
+    for (auto it = touching_.begin(); it != touching_.end();) {
+        if (group_at_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        ends.emplace_back(it->first, it->second);
+        it = touching_.erase(it);
+    }
     std::sort(ends.begin(), ends.end(), [](auto& x, auto& y) { return x.first < y.first; });
     std::vector<PendingEnd> gone;
     for (PendingEnd& p : pending_ends_)
-        if (!group_at.count(p.key)) gone.push_back(p);  // a side that came back and touches again keeps the pair
+        if (!group_at_.count(p.key)) gone.push_back(p);  // a side that came back and touches again keeps the pair
     pending_ends_.clear();
     std::sort(gone.begin(), gone.end(), [](const PendingEnd& x, const PendingEnd& y) { return x.key < y.key; });
-    touching_.clear();
-    for (const Group& g : groups) touching_.emplace(g.key, ContactPair{{g.a->c, g.a->life}, {g.b->c, g.b->life}});
 
     // Everything the moments need is copied out before any runs: they may change the world.
-    struct Stay {
-        PairSide a, b;
-        Collision to_a, to_b;
-    };
-    std::vector<Stay> stays;
-    stays.reserve(groups.size());
-    for (const Group& g : groups) {
-        Stay s{{g.a->c, g.a->life}, {g.b->c, g.b->life}, {}, {}};
+    size_t stay_count = 0;
+    for (size_t gi = 0; gi < group_count_; ++gi) {
+        const Group& g = groups_[gi];
+        touching_.try_emplace(g.key, ContactPair{{g.a->c, g.a->life}, {g.b->c, g.b->life}});
+        bool to_a = listens(g.a), to_b = listens(g.b);
+        if (!to_a && !to_b) continue;
+        if (stay_count == stays_.size()) stays_.emplace_back();
+        Stay& s = stays_[stay_count++];
+        s.a = {g.a->c, g.a->life};
+        s.b = {g.b->c, g.b->life};
+        s.to_a_on = to_a;
+        s.to_b_on = to_b;
         Vec3 va = velocity_of(g.a), vb = velocity_of(g.b);
-        s.to_a = Collision{g.b->c, &g.b->c->object(), body_of(g.b), g.a->c, vb - va, g.points};
-        s.to_b = Collision{g.a->c, &g.a->c->object(), body_of(g.a), g.b->c, va - vb, {}};
-        s.to_b.contacts.reserve(g.points.size());
-        for (const ContactPoint& p : g.points)
-            s.to_b.contacts.push_back(ContactPoint{p.point, -p.normal, p.separation, p.other_collider, p.this_collider});
-        stays.push_back(std::move(s));
+        if (to_a) {
+            Collision& c = s.to_a;
+            c.collider = g.b->c;
+            c.object = &g.b->c->object();
+            c.rigidbody = body_of(g.b);
+            c.this_collider = g.a->c;
+            c.relative_velocity = vb - va;
+            c.contacts.assign(g.points.begin(), g.points.end());
+        }
+        if (to_b) {
+            Collision& c = s.to_b;
+            c.collider = g.a->c;
+            c.object = &g.a->c->object();
+            c.rigidbody = body_of(g.a);
+            c.this_collider = g.b->c;
+            c.relative_velocity = va - vb;
+            c.contacts.clear();
+            for (const ContactPoint& p : g.points)
+                c.contacts.push_back(ContactPoint{p.point, -p.normal, p.separation, p.other_collider, p.this_collider});
+        }
     }
 
     Engine* e = Engine::maybe();
@@ -911,9 +970,10 @@ void World::gather_and_dispatch() {
         end_to(pair.b, pair.a);
     }
     for (const PendingEnd& p : gone) end_to(p.survivor, p.gone);
-    for (const Stay& s : stays) {
-        if (live(s.a) && live(s.b)) send(s.a, s.to_a, true);
-        if (live(s.b) && live(s.a)) send(s.b, s.to_b, true);
+    for (size_t i = 0; i < stay_count; ++i) {
+        const Stay& s = stays_[i];
+        if (s.to_a_on && live(s.a) && live(s.b)) send(s.a, s.to_a, true);
+        if (s.to_b_on && live(s.b) && live(s.a)) send(s.b, s.to_b, true);
     }
 }
 

@@ -71,6 +71,7 @@ struct ColliderRec {
     std::unique_ptr<btCollisionObject> own;
     btTransform rel = btTransform::getIdentity();  // its object relative to the body's object
     uint32_t pose_version = ~0u;
+    Object* parent = nullptr;  // to notice a move to another body
     PhysicsMaterial material;
 };
 
@@ -135,8 +136,9 @@ public:
     void remove(Collider& c, bool keep_ends = true);
     void add(Rigidbody& rb);
     void remove(Rigidbody& rb);
-    // Brings Bullet up to date with the components: placements, shapes, settings, teleports.
-    void flush();
+    // Brings Bullet up to date with the components: placements, shapes, teleports, and with
+    // `full` the bodies' settings too (queries leave those to the step).
+    void flush(bool full = false);
 
     Vec3 gravity() const { return gravity_; }
     void set_gravity(const Vec3& g);
@@ -170,6 +172,22 @@ private:
         uint64_t key;
         PairSide survivor, gone;
     };
+    struct Group {
+        uint64_t key = 0;
+        ColliderRec* a = nullptr;
+        ColliderRec* b = nullptr;
+        std::vector<ContactPoint> points;  // as seen from a
+    };
+    struct Overlap {
+        uint64_t key;
+        ColliderRec* trigger;
+        ColliderRec* other;
+    };
+    struct Stay {
+        PairSide a, b;
+        bool to_a_on = false, to_b_on = false;
+        Collision to_a, to_b;
+    };
     struct Accept;
 
     void ensure_bullet();
@@ -190,6 +208,7 @@ private:
     void drop(ColliderRec& r);
     void drop(BodyRec& b);
     void send(const PairSide& self, const Collision& c, bool stay);
+    bool listens(const ColliderRec* r) const;
     void order_bodies();
     BodyRec::Settings settings_of(const BodyRec& b) const;
     static std::string o_path(const Collider& c);
@@ -216,6 +235,15 @@ private:
     std::unordered_map<uint64_t, TriggerPair> inside_;
     std::unordered_map<uint64_t, ContactPair> touching_;
     std::vector<PendingEnd> pending_ends_;
+
+    // Scratch of the contact pass, kept to reuse its storage.
+    std::vector<Group> groups_;
+    size_t group_count_ = 0;
+    std::unordered_map<uint64_t, size_t> group_at_;
+    std::vector<Overlap> overlaps_;
+    std::unordered_set<uint64_t> overlap_keys_;
+    std::unordered_map<uint64_t, TriggerPair> now_inside_;
+    std::vector<Stay> stays_;
 };
 
 World* current_world();

@@ -22,33 +22,115 @@ Vec3 vec(const btVector3& v) {
 
 float smoothing_factor(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
 
+// Where a ray from `a` to `b` (box frame) enters a box of half sizes `h`; false when it misses
+// or starts inside.
+bool ray_box(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& t, btVector3& normal) {
+    btVector3 d = b - a;
+    btScalar lo = 0, hi = 1;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < btScalar(1e-9)) {
+            if (a[i] < -h[i] || a[i] > h[i]) return false;
+            continue;
+        }
+        btScalar t1 = (-h[i] - a[i]) / d[i], t2 = (h[i] - a[i]) / d[i];
+        btScalar s = -1;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1;
+        }
+        if (t1 > lo) {
+            lo = t1;
+            axis = i;
+            side = s;
+        }
+        hi = std::min(hi, t2);
+        if (lo > hi) return false;
+    }
+    if (axis < 0) return false;  // starts inside
+    t = lo;
+    normal.setZero();
+    normal[axis] = side;
+    return true;
+}
+
 // Wheel rays hit solid things other than the car itself; trigger volumes on the road are not
-// ground.
+// ground. Boxes (roads, kerbs, ramps) are hit exactly: Bullet's general convex ray test wanders
+// by centimetres on large boxes, which the springs would feel as a bumpy road.
 class WheelRaycaster final : public btVehicleRaycaster {
 public:
     WheelRaycaster(btCollisionWorld* world, const btCollisionObject* self) : world_(world), self_(self) {}
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Nearest : btCollisionWorld::ClosestRayResultCallback {
-            const btCollisionObject* self;
-            Nearest(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-                : ClosestRayResultCallback(a, b), self(s) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return o != self && !eng::bullet::is_trigger(o);
+        struct Gather : btBroadphaseRayCallback {
+            std::vector<const btCollisionObject*>& out;
+            Gather(const btVector3& a, const btVector3& b, std::vector<const btCollisionObject*>& o) : out(o) {
+                btVector3 dir = (b - a).normalized();
+                for (int i = 0; i < 3; ++i) {
+                    m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+                    m_signs[i] = m_rayDirectionInverse[i] < 0;
+                }
+                m_lambda_max = dir.dot(b - a);
             }
-        } cb(from, to, self_);
-        world_->rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+            bool process(const btBroadphaseProxy* proxy) override {
+                out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                return true;
+            }
+        };
+        found_.clear();
+        Gather gather(from, to, found_);
+        world_->getBroadphase()->rayTest(from, to, gather);
+
+        best_ = 2;
+        best_object_ = nullptr;
+        for (const btCollisionObject* o : found_) {
+            if (o == self_ || eng::bullet::is_trigger(o) || !o->getCollisionShape()) continue;
+            test(o, o->getCollisionShape(), o->getWorldTransform(), from, to);
+        }
+        if (!best_object_) return nullptr;
+        result.m_hitPointInWorld = from.lerp(to, best_);
+        result.m_hitNormalInWorld = best_normal_.normalized();
+        result.m_distFraction = best_;
+        return const_cast<btCollisionObject*>(best_object_);
     }
 
 private:
+    void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& at, const btVector3& from,
+              const btVector3& to) {
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            auto* box = static_cast<const btBoxShape*>(shape);
+            btTransform inv = at.inverse();
+            btScalar t;
+            btVector3 n;
+            if (ray_box(inv * from, inv * to, box->getHalfExtentsWithMargin(), t, n) && t < best_)
+                keep(o, t, at.getBasis() * n);
+            return;
+        }
+        if (shape->isCompound()) {
+            auto* c = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < c->getNumChildShapes(); ++i)
+                test(o, c->getChildShape(i), at * c->getChildTransform(i), from, to);
+            return;
+        }
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+        btCollisionObjectWrapper w(nullptr, shape, o, at, -1, -1);
+        btCollisionWorld::rayTestSingleInternal(a, b, &w, cb);
+        if (cb.hasHit() && cb.m_closestHitFraction < best_) keep(o, cb.m_closestHitFraction, cb.m_hitNormalWorld);
+    }
+    void keep(const btCollisionObject* o, btScalar t, const btVector3& n) {
+        best_ = t;
+        best_normal_ = n;
+        best_object_ = o;
+    }
+
     btCollisionWorld* world_;
     const btCollisionObject* self_;
+    std::vector<const btCollisionObject*> found_;
+    btScalar best_ = 2;
+    btVector3 best_normal_{0, 1, 0};
+    const btCollisionObject* best_object_ = nullptr;
 };
 
 }  // namespace
@@ -256,7 +338,8 @@ void VehicleController::physics_step() {
         rig_->vehicle->setSteeringValue(i < 2 ? steer_ * eng::kDeg2Rad : 0.0f, i);
     }
     if (engine != 0 || std::fabs(steer_in) > 0.01f) chassis->activate(true);
-    rig_->vehicle->updateVehicle(dt);
+    // Asleep, Bullet neither integrates the body nor clears what we would add to it.
+    if (chassis->isActive()) rig_->vehicle->updateVehicle(dt);
 }
 
 void VehicleController::place_wheels() {

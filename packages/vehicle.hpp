@@ -9,7 +9,7 @@
 //                      top_speed (70), reverse_speed (20), wheel_radius (0.38),
 //                      suspension_travel (0.25), suspension_stiffness (35),
 //                      suspension_damping (4.5), suspension_compression (3.5), friction_slip (2.2),
-//                      roll_influence (0.05), rolling_brake_force (600), use_input (true)
+//                      roll_influence (0.05), rolling_brake_force (1500), use_input (true)
 //                      [stop()]
 //   CarControls        vehicle (null)
 //                      [accelerate_down(), accelerate_up(), brake_down(), brake_up(),
@@ -93,7 +93,7 @@ public:
     float suspension_compression = 3.5f;
     float friction_slip = 2.2f;
     float roll_influence = 0.05f;
-    float rolling_brake_force = 600;
+    float rolling_brake_force = 1500;
     bool use_input = true;
 
     // Pedals and wheel held on screen (CarControls).

@@ -4,8 +4,6 @@
 
 namespace game {
 
-void register_ThirdPersonOrbitCamBasic() {
-    eng::register_class<ThirdPersonOrbitCamBasic>("ThirdPersonOrbitCamBasic");
-}
+void register_ThirdPersonOrbitCamBasic() { eng::register_class<ThirdPersonOrbitCamBasic>("ThirdPersonOrbitCamBasic"); }
 
 }  // namespace game

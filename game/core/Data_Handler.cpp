@@ -21,19 +21,33 @@ void Data_Handler::set_coins(int coins) { eng::prefs().set("coins", coins); }
 
 void Data_Handler::set_level(int level) {
     switch (MainMenu_Manager::mode_number) {
-        case 0: eng::prefs().set("levels_unlocked1", level); break;
-        case 1: eng::prefs().set("levels_unlocked2", level); break;
-        case 2: eng::prefs().set("levels_unlocked3", level); break;
-        default: break;
+        case 0:
+            eng::prefs().set("levels_unlocked1", level);
+            break;
+        case 1:
+            eng::prefs().set("levels_unlocked2", level);
+            break;
+        case 2:
+            eng::prefs().set("levels_unlocked3", level);
+            break;
+        default:
+            break;
     }
 }
 
 int Data_Handler::get_level() {
     switch (MainMenu_Manager::mode_number) {
-        case 2: eng::log("2"); return eng::prefs().get("levels_unlocked3");
-        case 1: eng::log("1"); return eng::prefs().get("levels_unlocked2");
-        case 0: eng::log("0"); return eng::prefs().get("levels_unlocked1");
-        default: return eng::prefs().get("levels_unlocked");
+        case 2:
+            eng::log("2");
+            return eng::prefs().get("levels_unlocked3");
+        case 1:
+            eng::log("1");
+            return eng::prefs().get("levels_unlocked2");
+        case 0:
+            eng::log("0");
+            return eng::prefs().get("levels_unlocked1");
+        default:
+            return eng::prefs().get("levels_unlocked");
     }
 }
 

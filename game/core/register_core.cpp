@@ -3,8 +3,6 @@
 
 namespace game {
 
-void register_core() {
-    register_Data_Handler();
-}
+void register_core() { register_Data_Handler(); }
 
 }  // namespace game

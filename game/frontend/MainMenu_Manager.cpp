@@ -4,6 +4,9 @@
 
 namespace game {
 
-void register_MainMenu_Manager() { eng::register_class<MainMenu_Manager>("MainMenu_Manager").static_field("mode_number", &MainMenu_Manager::mode_number); }
+void register_MainMenu_Manager() {
+    eng::register_class<MainMenu_Manager>("MainMenu_Manager")
+        .static_field("mode_number", &MainMenu_Manager::mode_number);
+}
 
 }  // namespace game

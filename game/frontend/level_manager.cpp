@@ -4,6 +4,8 @@
 
 namespace game {
 
-void register_level_manager() { eng::register_class<level_manager>("level_manager").static_field("current_level", &level_manager::current_level); }
+void register_level_manager() {
+    eng::register_class<level_manager>("level_manager").static_field("current_level", &level_manager::current_level);
+}
 
 }  // namespace game

@@ -4,6 +4,9 @@
 
 namespace game {
 
-void register_ambulance_selection() { eng::register_class<ambulance_selection>("ambulance_selection").static_field("counter", &ambulance_selection::counter); }
+void register_ambulance_selection() {
+    eng::register_class<ambulance_selection>("ambulance_selection")
+        .static_field("counter", &ambulance_selection::counter);
+}
 
 }  // namespace game

@@ -4,6 +4,8 @@
 
 namespace game {
 
-void register_vehicles_selection() { eng::register_class<vehicles_selection>("vehicles_selection").static_field("counter", &vehicles_selection::counter); }
+void register_vehicles_selection() {
+    eng::register_class<vehicles_selection>("vehicles_selection").static_field("counter", &vehicles_selection::counter);
+}
 
 }  // namespace game

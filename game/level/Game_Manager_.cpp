@@ -50,8 +50,10 @@ void Game_Manager_::ok_btn() {
     story.police_call_cut_scene->set_active(false);
     place_at(*Car_, *car_positions[level_manager::current_level]);
     place_at(*Robot_, *robot_positions[level_manager::current_level]);
-    if (story.start_with_car) Car_parent->set_active(true);
-    else Robot_parent->set_active(true);
+    if (story.start_with_car)
+        Car_parent->set_active(true);
+    else
+        Robot_parent->set_active(true);
     story.arrow_to_incident->set_active(true);
 }
 

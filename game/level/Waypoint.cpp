@@ -1,5 +1,7 @@
 #include "game/level/Waypoint.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "game/level/WaypointsGroup.hpp"
@@ -9,9 +11,15 @@ namespace game {
 eng::Vec3 Waypoint::GetPosition(PositionConstraint constraint) {
     if (wpGroup) constraint = wpGroup->XYZConstraint;
     switch (constraint) {
-        case PositionConstraint::XY: position = xyPosition; break;
-        case PositionConstraint::XZ: position = xzPosition; break;
-        default: position = xyzPosition; break;
+        case PositionConstraint::XY:
+            position = xyPosition;
+            break;
+        case PositionConstraint::XZ:
+            position = xzPosition;
+            break;
+        default:
+            position = xyzPosition;
+            break;
     }
     return wpGroup ? wpGroup->object().position() + position : position;
 }
@@ -34,16 +42,21 @@ void FieldCodec<game::Waypoint>::read(game::Waypoint& v, const json& j, LoadCont
     v = game::Waypoint{};
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
-        if (k == "position") FieldCodec<Vec3>::read(v.position, *it, c);
-        else if (k == "xyzPosition") FieldCodec<Vec3>::read(v.xyzPosition, *it, c);
-        else if (k == "xyPosition") FieldCodec<Vec3>::read(v.xyPosition, *it, c);
-        else if (k == "xzPosition") FieldCodec<Vec3>::read(v.xzPosition, *it, c);
-        else if (k == "rotation") {
-            const json& r = *it;
-            bool numbers = r.is_array() && std::all_of(r.begin(), r.end(), [](const json& x) { return x.is_number(); });
-            if (numbers && r.size() == 3) v.rotation = Quat::euler(r[0].get<float>(), r[1].get<float>(), r[2].get<float>());
-            else if (numbers && r.size() == 4)
-                v.rotation = Quat{r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()}.normalized();
+        const json& value = *it;
+        if (k == "position") {
+            FieldCodec<Vec3>::read(v.position, value, c);
+        } else if (k == "xyzPosition") {
+            FieldCodec<Vec3>::read(v.xyzPosition, value, c);
+        } else if (k == "xyPosition") {
+            FieldCodec<Vec3>::read(v.xyPosition, value, c);
+        } else if (k == "xzPosition") {
+            FieldCodec<Vec3>::read(v.xzPosition, value, c);
+        } else if (k == "rotation") {
+            bool numbers = value.is_array() && std::all_of(value.begin(), value.end(),
+                                                           [](const json& x) { return x.is_number(); });
+            auto at = [&](size_t i) { return value[i].get<float>(); };
+            if (numbers && value.size() == 3) v.rotation = Quat::euler(at(0), at(1), at(2));
+            else if (numbers && value.size() == 4) v.rotation = Quat{at(0), at(1), at(2), at(3)}.normalized();
             else c.fail("waypoint rotation: expected [x, y, z] Euler degrees or [x, y, z, w]");
         } else {
             c.fail("waypoint: unknown key \"" + k + "\"");

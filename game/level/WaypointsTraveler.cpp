@@ -57,8 +57,10 @@ void WaypointsTraveler::ResetTraveler() {
 void WaypointsTraveler::StartAtIndex(int ndx, bool autoPosition) {
     int count = waypointsList.size();
     if (StartTravelDirection == TravelDirection::REVERSE) ndx = count - 1 - ndx;
-    if (ndx < 0) ndx = 0;
-    else if (ndx > count - 1) ndx = count - 1;
+    if (ndx < 0)
+        ndx = 0;
+    else if (ndx > count - 1)
+        ndx = count - 1;
     positionIndex = ndx - 1;
     if (autoPosition) object().set_position(waypointsList[ndx].GetPosition(XYZConstraint));
 }
@@ -84,13 +86,17 @@ void WaypointsTraveler::NextWaypoint() {
     }
 
     positionIndex += travelIndexCounter;
-    if (positionIndex > last) positionIndex = 0;
-    else if (positionIndex < 0) positionIndex = last;
+    if (positionIndex > last)
+        positionIndex = 0;
+    else if (positionIndex < 0)
+        positionIndex = last;
 
     nextPosition = waypointsList[positionIndex].GetPosition(XYZConstraint);
     eng::Vec3 here = object().position();
-    if (XYZConstraint == PositionConstraint::XY) nextPosition.z = here.z;
-    else if (XYZConstraint == PositionConstraint::XZ) nextPosition.y = here.y;
+    if (XYZConstraint == PositionConstraint::XY)
+        nextPosition.z = here.z;
+    else if (XYZConstraint == PositionConstraint::XZ)
+        nextPosition.y = here.y;
 
     startPosition = here;
     destinationPosition = nextPosition;

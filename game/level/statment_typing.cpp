@@ -28,8 +28,10 @@ void statment_typing::when_enabled() {
 }
 
 void statment_typing::every_frame() {
-    if (!robot_text) type_line(*UIText[0], TextToType_police, textPercentage, TimeToType);
-    else type_line(*UIText[1], TextToType_robot, textPercentage, 1.2f);
+    if (!robot_text)
+        type_line(*UIText[0], TextToType_police, textPercentage, TimeToType);
+    else
+        type_line(*UIText[1], TextToType_robot, textPercentage, 1.2f);
 }
 
 eng::Seq statment_typing::show_robo_text() {

@@ -383,6 +383,26 @@ TEST_F(PhysicsTest, SetRotationTurnsTheBodyAndTheObjectFollowsAfterTheStep) {
     EXPECT_NEAR(robot.position().y, 0, 0.03f) << "still standing on the ground";
 }
 
+TEST_F(PhysicsTest, KinematicBodyFollowsItsObjectAndPushesWhatItMeets) {
+    ground();
+    Object& pusher = e.create_object("pusher");
+    pusher.set_position({-2, 0.5f, 0});
+    pusher.add_component<BoxCollider>().size = {1, 1, 3};
+    auto& k = pusher.add_component<Rigidbody>();
+    k.is_kinematic = true;
+    Object& b = ball("ball", {0, 0.5f, 0});
+    run(0.5);
+    EXPECT_NEAR(b.position().x, 0, 1e-3f);
+    for (int i = 0; i < 75; ++i) {
+        pusher.translate({0.05f, 0, 0}, eng::Space::World);  // 2.5 m/s
+        frames(1);
+    }
+    EXPECT_NEAR(pusher.position().x, 1.75f, 1e-4f) << "game code drives it; physics does not move it back";
+    EXPECT_NEAR(k.velocity().x, 2.5f, 0.05f);
+    EXPECT_GT(b.position().x, 2.1f) << "the ball was pushed ahead of it";
+    EXPECT_FALSE(log_of(b).stays == 0);
+}
+
 TEST_F(PhysicsTest, DestroyingTheRigidbodyLeavesAStaticColliderWhereItStopped) {
     ground();
     Object& worker = ball("worker", {0, 5, 0});

@@ -147,8 +147,8 @@ TEST_F(Countdown, DisplayRoundsUpToTheStartedSecond) {
         float left;
         const char* shown;
     };
-    for (Case c : {Case{59.3f, "01:00"}, Case{0.5f, "00:01"}, Case{9.5f, "00:10"}, Case{125, "02:06"},
-                   Case{-0.01f, "00:00"}}) {
+    for (Case c :
+         {Case{59.3f, "01:00"}, Case{0.5f, "00:01"}, Case{9.5f, "00:10"}, Case{125, "02:06"}, Case{-0.01f, "00:00"}}) {
         timer->object().set_active(false);
         begin(c.left + 0.02f);  // the first frame counts one frame off already
         frames(1);

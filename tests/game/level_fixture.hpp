@@ -213,12 +213,14 @@ protected:
         return clock;
     }
 
-    // The check-up point that stored the main camera and switched its orbit control off.
+    // The check-up point that stored the main camera and switched its orbit control off; like
+    // the real one it is gone 0.1 s later, long before the hand-over reads the camera back.
     void checkup_stored_camera() {
         auto& point = dormant<game::collision_manager>("check-up point");
         point.object().set_active(true);
         point.camera_touch = main_cam;
         orbit->set_enabled(false);
+        point.object().destroy(0.1f);
     }
 
     void start(int level = 0, int vehicle = 0) {

@@ -259,7 +259,10 @@ TEST_F(GameScene, SoundButtonsToggleTheOneListenerVolume) {
 }
 
 TEST_F(GameScene, SkyToggleFlashesTheBlackPanelAndSwapsDayAndNight) {
-    eng::Material day{"day"}, night{"night"}, dusk{"dusk"};
+    eng::Material day, night, dusk;
+    day.name = "day";
+    night.name = "night";
+    dusk.name = "dusk";
     gm->day = &day;
     gm->night = &night;
     start();

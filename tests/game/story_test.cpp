@@ -54,7 +54,9 @@ TEST_F(GameScene, CutSceneAnimatorStopsOnlyWhenAsked) {
         start(1);
         run(3);
         EXPECT_TRUE(l.call_scene->active_self());
-        if (c.has_animator) EXPECT_EQ(l.cut->get_component<eng::Animator>()->enabled(), !c.stop);
+        if (c.has_animator) {
+            EXPECT_EQ(l.cut->get_component<eng::Animator>()->enabled(), !c.stop);
+        }
     }
     EXPECT_EQ(errors(), 0);
 }

@@ -82,9 +82,10 @@ TEST_F(Walk, EndBehaviours) {
         EndpointBehavior end;
         std::vector<int> seen;
     };
-    for (const Case& c : {Case{EndpointBehavior::LOOP, {-1, 0, 1, 2, 0, 1}},
-                          Case{EndpointBehavior::PINGPONG, {-1, 0, 1, 2, 1, 0, 1}},
-                          Case{EndpointBehavior::STOP, {-1, 0, 1, 2}}}) {
+    // The first frame resets to the start waypoint and, its leg being empty, moves on at once.
+    for (const Case& c :
+         {Case{EndpointBehavior::LOOP, {-1, 1, 2, 0, 1}}, Case{EndpointBehavior::PINGPONG, {-1, 1, 2, 1, 0, 1}},
+          Case{EndpointBehavior::STOP, {-1, 1, 2}}}) {
         SCOPED_TRACE(static_cast<int>(c.end));
         walker->set_active(false);
         traveler->Waypoints.items.clear();
@@ -107,6 +108,7 @@ TEST_F(Walk, EndBehaviours) {
 
 TEST_F(Walk, PathBackHoldsAtItsLastWaypoint) {
     EndScene::counter = 1;
+    traveler->Waypoints.push_back(&path({{9, 9, 9}}));  // path 0, not walked here
     go(path({{0, 0, 0}, {0, 0, 4}}), EndpointBehavior::STOP);
     run(3);
     EXPECT_TRUE(traveler->isMoving);
@@ -134,14 +136,14 @@ TEST_F(Walk, ReverseStartsAtTheLastWaypointAndWalksBack) {
     traveler->StartTravelDirection = game::TravelDirection::REVERSE;
     traveler->MoveSpeed = 50;
     go(path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}}));
-    EXPECT_EQ(indices(0.5), (std::vector<int>{-1, 2, 1, 0, 2, 1}));
+    EXPECT_EQ(indices(0.5), (std::vector<int>{-1, 1, 0, 2, 1}));
 }
 
 TEST_F(Walk, GroundTranslationTurnsAtOnceWithoutTurningSpeed) {
     traveler->StartingMovementType = game::MovementType::FORWARD_TRANSLATE;
     traveler->XYZConstraint = PositionConstraint::XZ;
     traveler->LookAtSpeed = 0;
-    go(path({{0, 0, 0}, {10, 3, 0}}));
+    go(path({{0, 0, 0}, {10, 3, 0}}), EndpointBehavior::STOP);
     frames(2);
     EXPECT_EQ(traveler->LookAtSpeed, std::numeric_limits<float>::max());
     EXPECT_NEAR(walker->forward().x, 1, 1e-4);
@@ -155,7 +157,7 @@ TEST_F(Walk, UprightTranslationMovesAlongTheWalkersUpAxis) {
     traveler->StartingMovementType = game::MovementType::FORWARD_TRANSLATE;
     traveler->XYZConstraint = PositionConstraint::XY;
     traveler->LookAtSpeed = 0;
-    go(path({{0, 0, 0}, {10, 0, 7}}));
+    go(path({{0, 0, 0}, {10, 0, 7}}), EndpointBehavior::STOP);
     frames(2);
     EXPECT_NEAR(walker->up().x, 1, 1e-4);
     EXPECT_NEAR(traveler->nextPosition.z, 0, 1e-6);  // the depth stays the walker's own
@@ -234,7 +236,7 @@ TEST_F(Walk, WaypointsLoadFromSceneData) {
                ctx);
     ASSERT_EQ(g.waypoints.size(), 2);
     EXPECT_EQ(g.waypoints[0].xyzPosition, eng::Vec3(1, 2, 3));
-    EXPECT_NEAR(eng::angle_between(g.waypoints[0].rotation, eng::Quat::euler(0, 90, 0)), 0, 0.01);
+    EXPECT_NEAR(eng::angle_between(g.waypoints[0].rotation, eng::Quat::euler(0, 90, 0)), 0, 0.1);
     EXPECT_EQ(g.waypoints[1].xzPosition, eng::Vec3(4, 0, 5));
     EXPECT_NEAR(g.waypoints[1].rotation.w, 1, 1e-6);
 

@@ -133,7 +133,7 @@ TEST_F(VehicleTest, BrakesToAStopThenReversesAndHoldsStillWithoutInput) {
     EXPECT_GT(speed() * 3.6f, -vc->reverse_speed - 1.0f);
 
     throttle(0);
-    run(3);
+    run(8);  // rolls out
     Vec3 parked = car->position();
     run(2);
     EXPECT_LT(distance(car->position(), parked), 0.01f) << "held by its brakes";
@@ -224,7 +224,7 @@ TEST_F(VehicleTest, ReplacingLeavesItAtRestAtTheNewPose) {
     Vec3 at{30, 0, -20};
     replace(at, 90);
     float drift = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {  // long enough for the body to fall asleep too
         frames(1);
         drift = std::max(drift, distance(car->position(), at));
     }

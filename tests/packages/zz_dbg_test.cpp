@@ -13,10 +13,18 @@ TEST(Dbg, Car) {
   Object* car = e.find_path("/Vehicle/Car");
   auto* vc = car->get_component<pkg::VehicleController>();
   auto* rb = car->get_component<Rigidbody>();
-  for (int i = 0; i < 400; ++i) {
-    if (i == 50) e.input.set_axis("Vertical", 1);
+  // a ramp
+  auto& ramp = e.create_object("Ramp"); ramp.set_position({0, 0, 120}); ramp.set_euler_angles({-8, 0, 0}); ramp.add_component<BoxCollider>().size = {8, 1, 20};
+  int N = getenv("N") ? atoi(getenv("N")) : 100;
+  float minup = 1; int mingr = 4;
+  for (int i = 0; i < N; ++i) {
+    e.input.set_axis("Vertical", i < 500 ? 1 : 0);
+    e.input.set_axis("Horizontal", 0);
     e.frame(0.02f);
     Vec3 p = car->position(), v = rb->velocity();
-    if (i % 10 == 0 || i < 5) printf("%d pos %.3f %.3f %.3f vel %.3f %.3f %.3f up %.3f ground %d spd %.2f\n", i, p.x, p.y, p.z, v.x, v.y, v.z, car->up().y, vc->wheels_on_ground(), vc->speed_kmh());
+    Vec3 eu = car->euler_angles();
+    minup = std::min(minup, car->up().y); mingr = std::min(mingr, vc->wheels_on_ground());
+    if (i % 10 == 0) printf("%d pos %.2f %.3f %.2f vel %.2f %.2f %.2f eu %.2f %.2f %.2f ground %d spd %.2f steer %.1f\n", i, p.x, p.y, p.z, v.x, v.y, v.z, eu.x, eu.y, eu.z, vc->wheels_on_ground(), vc->speed_kmh(), vc->steer_angle());
   }
+  printf("minup %.3f mingr %d\n", minup, mingr);
 }
