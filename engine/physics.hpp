@@ -11,8 +11,10 @@
 //   - Moving an object from game code teleports its body (velocity kept). Deactivating an
 //     object takes its bodies out of the world; activating brings them back at rest at the
 //     object's current pose. So "deactivate, copy the pose, activate" re-places a body at rest.
-//   - Changed fields (size, radius, direction, is_trigger, mass, use_gravity, is_kinematic,
-//     drag, freeze_rotation, material) take effect on the next step or query.
+//   - Changed collider fields (size, radius, height, direction, center, is_trigger, material)
+//     take effect on the next cast or step; Rigidbody fields (mass, use_gravity, is_kinematic,
+//     drag, angular_drag, freeze_rotation) on the next step. Moving an object under another
+//     parent moves its colliders to that parent's body.
 //
 // Trigger entries (the rule)
 //   A trigger volume reports an entry when a solid collider starts to overlap it and at least

@@ -33,7 +33,7 @@ void DroneController::when_enabled() {
     yaw_ = object().euler_angles().y;
     velocity_ = {};
     pitch_ = roll_ = 0;
-    if (auto* rb = get_component<eng::Rigidbody>()) {
+    if (auto* rb = get_component<eng::Rigidbody>(); rb && !rb->is_kinematic) {
         rb->use_gravity = false;
         rb->freeze_rotation = true;
     }
@@ -80,7 +80,8 @@ Vec3 DroneController::wanted_velocity() const {
 void DroneController::physics_step() {
     float dt = eng::time().delta;
     auto* rb = get_component<eng::Rigidbody>();
-    if (rb) velocity_ = rb->velocity();  // what collisions left of it
+    bool dynamic = rb && !rb->is_kinematic;
+    if (dynamic) velocity_ = rb->velocity();  // what collisions left of it
     Vec3 wanted = wanted_velocity();
     velocity_ = eng::move_towards(velocity_, wanted, acceleration * dt);
 
@@ -105,9 +106,12 @@ void DroneController::physics_step() {
 
     Quat body = model ? heading : heading * lean;
     if (model) model->set_local_rotation(lean);
-    if (rb) {
+    if (dynamic) {
         rb->set_velocity(velocity_);
         rb->set_rotation(body);
+    } else if (rb) {
+        rb->move_position(rb->position() + velocity_ * dt);
+        rb->move_rotation(body);
     } else {
         object().set_position(object().position() + velocity_ * dt);
         object().set_rotation(body);
@@ -132,12 +136,13 @@ void DroneCamera::snap() {
 }
 
 void DroneCamera::when_enabled() {
-    if (!target) return;  // reported on the first frame that needs it
+    if (!target) eng::setup_error("DroneCamera has no target");
     yaw_ = yaw_of(target->forward());
     snap();
 }
 
 void DroneCamera::after_every_frame() {
+    if (!target) return;  // reported when enabled
     yaw_ += eng::input().axis("Mouse X") * turn_speed;
     yaw_ = std::fmod(yaw_ + 360.0f, 360.0f);
     float k = smoothing_factor(follow_smoothing, eng::time().delta);

@@ -21,7 +21,8 @@
 //
 //   Body: with a Rigidbody on the object the drone is a physics body (gravity switched off,
 //   rotation frozen so knocks do not spin it) steered by its velocity, so it collides with
-//   walls and the ground. Without one it moves its transform directly (no collisions).
+//   walls and the ground. A kinematic Rigidbody is moved through the physics (it pushes what
+//   it meets and nothing stops it); without one the drone moves its transform directly.
 //
 //   camera:         object whose yaw gives "forward" for the movement axes
 //   move_speed:     top speed across the ground, m/s

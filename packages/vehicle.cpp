@@ -1,7 +1,5 @@
 #include "packages/vehicle.hpp"
 
-#include <fmt/format.h>
-
 #include <cmath>
 
 #include "engine/physics.hpp"
@@ -191,7 +189,8 @@ float VehicleController::forward_speed() const {
 int VehicleController::wheels_on_ground() const {
     if (!ready()) return 0;
     int n = 0;
-    for (int i = 0; i < rig_->vehicle->getNumWheels(); ++i) n += rig_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
+    for (int i = 0; i < rig_->vehicle->getNumWheels(); ++i)
+        n += rig_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact ? 1 : 0;
     return n;
 }
 
@@ -200,15 +199,20 @@ void VehicleController::when_enabled() {
     pedals_ = {};
     code_throttle_ = code_steer_ = 0;
     steer_ = 0;
+    tear_down();
     if (!rest_known_) {
-        if (wheels.size() < 2) eng::setup_error("VehicleController needs at least two wheels");
+        std::vector<Vec3> at;
+        std::vector<Quat> turn;
         for (auto& w : wheels) {
-            rest_.push_back(object().inverse_transform_point(w->position()));
-            rest_rot_.push_back(object().rotation().conjugate() * w->rotation());
+            at.push_back(object().inverse_transform_point(w->position()));
+            turn.push_back(object().rotation().conjugate() * w->rotation());
         }
+        if (at.size() < 2) eng::setup_error("VehicleController needs at least two wheels");
+        rest_ = std::move(at);
+        rest_rot_ = std::move(turn);
         rest_known_ = true;
     }
-    tear_down();
+    if (!get_component<eng::Rigidbody>()) eng::setup_error("VehicleController needs a Rigidbody on its object");
     place_wheels();
 }
 
@@ -221,7 +225,7 @@ void VehicleController::when_destroyed() { tear_down(); }
 
 void VehicleController::build() {
     auto* rb = get_component<eng::Rigidbody>();
-    if (!rb) eng::setup_error("VehicleController needs a Rigidbody on its object");
+    if (!rb || rest_.size() < 2) return;  // reported when enabled
     btRigidBody* chassis = eng::bullet::body_of(*rb, true);
     if (!chassis) return;  // not in the world (yet)
     auto rig = std::make_unique<Rig>();
@@ -281,7 +285,7 @@ void VehicleController::build() {
 
 void VehicleController::physics_step() {
     auto* rb = get_component<eng::Rigidbody>();
-    if (!rb) eng::setup_error("VehicleController needs a Rigidbody on its object");
+    if (!rb || !rest_known_) return;  // reported when enabled
     btRigidBody* chassis = eng::bullet::body_of(*rb, true);
     if (rig_ && chassis != rig_->chassis) tear_down();
     if (!chassis) return;
@@ -344,10 +348,11 @@ void VehicleController::physics_step() {
 
 void VehicleController::place_wheels() {
     for (int i = 0; i < wheels.size() && static_cast<size_t>(i) < rest_.size(); ++i) {
+        if (!wheels[i]) continue;
         auto& w = *wheels[i];
         Vec3 centre = rest_[static_cast<size_t>(i)];
         Quat turn = Quat::identity();
-        if (ready()) {
+        if (rig_) {
             const btWheelInfo& info = rig_->vehicle->getWheelInfo(i);
             centre = rig_->mount[static_cast<size_t>(i)] - Vec3::up() * info.m_raycastInfo.m_suspensionLength;
             turn = Quat::angle_axis(info.m_steering * eng::kRad2Deg, Vec3::up()) *
@@ -396,14 +401,17 @@ void VehicleCamera::snap() {
 }
 
 void VehicleCamera::when_enabled() {
-    if (target) snap();
+    if (!target) eng::setup_error("VehicleCamera has no target");
+    snap();
 }
 
 void VehicleCamera::after_every_frame() {
+    if (!target) return;  // reported when enabled
     float dt = eng::time().delta;
     Vec3 p = eng::lerp(object().position(), wanted_position(), smoothing_factor(position_smoothing, dt));
     object().set_position(p);
-    object().set_rotation(Quat::slerp(object().rotation(), wanted_rotation(p), smoothing_factor(rotation_smoothing, dt)));
+    float k = smoothing_factor(rotation_smoothing, dt);
+    object().set_rotation(Quat::slerp(object().rotation(), wanted_rotation(p), k));
 }
 
 // ---- registration ----

@@ -4,7 +4,7 @@
 //
 // Scene-file names (class: fields with defaults; operations in brackets):
 //
-//   VehicleController  wheels ([]), drive (rear), max_motor_force (9000), max_brake_force (12000),
+//   VehicleController  wheels ([]), drive (rear), max_motor_force (6500), max_brake_force (12000),
 //                      max_steer_angle (32), steer_speed (120), high_speed_steer (0.35),
 //                      top_speed (70), reverse_speed (20), wheel_radius (0.38),
 //                      suspension_travel (0.25), suspension_stiffness (35),
@@ -16,6 +16,20 @@
 //                       left_down(), left_up(), right_down(), right_up()]
 //   VehicleCamera      target (null), distance (7), height (2.8), look_height (1.2),
 //                      position_smoothing (8), rotation_smoothing (8)
+//
+// The prefab assets/prefabs/vehicle.json is the whole thing, ready to drop into a scene:
+//
+//   Vehicle                 root: the game activates and deactivates this (`Car_parent`)
+//     Car                   tag "Vehicle": Rigidbody (1500 kg), BoxCollider (the body),
+//                           VehicleController; the game moves this one (`Car_`)
+//       Body                the drawn shell
+//       Sensor              tag "car": a solid BoxCollider inside the body box, so trigger
+//                           volumes (switch points) hear the car by this tag. It is solid, not a
+//                           trigger, because trigger volumes never notice other triggers.
+//       Wheel FL/FR/RL/RR   wheel centres, each with a drawn Tyre
+//     Vehicle Camera        tag "MainCamera": Camera, VehicleCamera
+//     Driving Canvas        Canvas, CarControls; buttons Accelerate, Brake, Left, Right whose
+//                           PointerEvents call the CarControls operations
 //
 // VehicleController (on the car object, beside its Rigidbody and solid body collider)
 //   Drives with "Vertical" (throttle; below zero brakes, and reverses once the car stands or
@@ -51,7 +65,9 @@
 //
 //   Re-placing (deactivate the car's root, set the car's position then rotation, activate)
 //   leaves the car standing at the new pose: the body comes back at rest and the wheels, the
-//   steering and every held input start afresh.
+//   steering and every held input start afresh. In the prefab the car's origin is the road
+//   point under its middle (wheel centres 0.38 up, radius 0.38), so a pose object standing on
+//   the road puts the car on its wheels with no drop.
 //
 // CarControls (on the driving canvas; its buttons' pointer events call the operations)
 //   Holds the four on-screen pedals and sends them to `vehicle`. Losing the canvas
@@ -79,7 +95,7 @@ public:
 
     eng::List<eng::Ref<eng::Object>> wheels;
     Drive drive = Drive::Rear;
-    float max_motor_force = 9000;
+    float max_motor_force = 6500;
     float max_brake_force = 12000;
     float max_steer_angle = 32;
     float steer_speed = 120;

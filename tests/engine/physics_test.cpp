@@ -90,7 +90,11 @@ TEST_F(PhysicsTest, TriggerEntryComesOnceToBothObjectsAndNotAgainWhileInside) {
     b.set_position({0, 0, 0});
     run(3);  // long enough to fall asleep inside
     EXPECT_EQ(log_of(v).entries.size(), 1u) << "staying inside is not a new entry";
-    EXPECT_TRUE(rb(b).is_sleeping());
+    ASSERT_TRUE(rb(b).is_sleeping());
+    v.set_active(false);
+    v.set_active(true);
+    frames(2);
+    EXPECT_EQ(log_of(v).entries.size(), 2u) << "a volume switched on over a sleeping body still sees it";
 }
 
 TEST_F(PhysicsTest, ComingBackInsideIsANewEntry) {
@@ -403,6 +407,20 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsObjectAndPushesWhatItMeets) {
     EXPECT_FALSE(log_of(b).stays == 0);
 }
 
+TEST_F(PhysicsTest, MovingAStaticColliderWakesWhatRestsOnIt) {
+    Object& shelf = e.create_object("shelf");
+    shelf.set_position({0, 1, 0});
+    shelf.add_component<BoxCollider>().size = {2, 0.2f, 2};
+    Object& b = ball("ball", {0, 1.6f, 0});
+    run(4);
+    ASSERT_TRUE(rb(b).is_sleeping());
+    EXPECT_NEAR(b.position().y, 1.6f, 0.02f);
+    shelf.set_position({10, 1, 0});
+    run(0.5);
+    EXPECT_FALSE(rb(b).is_sleeping());
+    EXPECT_LT(b.position().y, 0.5f) << "nothing holds it up any more";
+}
+
 TEST_F(PhysicsTest, DestroyingTheRigidbodyLeavesAStaticColliderWhereItStopped) {
     ground();
     Object& worker = ball("worker", {0, 5, 0});
@@ -496,6 +514,24 @@ TEST_F(PhysicsTest, FailingContactMomentIsReportedAndOthersStillRun) {
     EXPECT_GT(log_of(b).stays, 0);
     EXPECT_TRUE(logged_part("collision stay"));
     EXPECT_TRUE(logged_part("contact 99 of a collision with"));
+}
+
+TEST_F(PhysicsTest, SceneSwitchTakesTheOldSceneOutAndKeepsKeptBodies) {
+    ground();
+    Object& old_ball = ball("old", {3, 0.5f, 0});
+    (void)old_ball;
+    Object& kept = ball("kept", {0, 5, 0}, false);
+    e.keep_across_loads(kept);
+    frames(2);
+    e.install_scene(std::make_unique<eng::Scene>());
+    RaycastHit hit;
+    EXPECT_FALSE(eng::raycast({3, 10, 0}, {0, -1, 0}, 20, hit)) << "the old ground and ball are gone";
+    ASSERT_TRUE(eng::raycast({0, 10, 0}, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.object, &kept);
+    rb(kept).use_gravity = true;
+    run(1);
+    EXPECT_LT(kept.position().y, 1) << "nothing to land on in the new scene";
+    EXPECT_EQ(eng::physics_stats().bodies, 1);
 }
 
 // ---- meshes and scene files ----

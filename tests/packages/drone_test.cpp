@@ -150,17 +150,24 @@ TEST_F(DroneTest, PropellersSpinAboutTheirUpAxis) {
     EXPECT_NEAR(angle_between(before, prop.local_rotation()), 144, 1.0f);  // 1440 degrees/s for 0.1 s
 }
 
-TEST(DroneWithoutBody, HoversAndClimbsByItsTransform) {
-    Engine e;
-    e.log.echo = false;
-    auto& o = e.create_object("Drone");
-    o.set_position({0, 2, 0});
-    auto& d = o.add_component<DroneController>();
-    for (int i = 0; i < 100; ++i) e.frame(0.02f);
-    EXPECT_NEAR(o.position().y, 2, 1e-5f);
-    d.rise_down();
-    for (int i = 0; i < 100; ++i) e.frame(0.02f);
-    EXPECT_GT(o.position().y, 2 + 0.8f * 2 * d.climb_speed - 0.5f);
+TEST(DroneWithoutDynamicBody, HoversAndClimbsByItsTransformOrKinematicBody) {
+    for (bool kinematic : {false, true}) {
+        Engine e;
+        e.log.echo = false;
+        auto& o = e.create_object("Drone");
+        o.set_position({0, 2, 0});
+        if (kinematic) {
+            o.add_component<SphereCollider>();
+            o.add_component<Rigidbody>().is_kinematic = true;
+        }
+        auto& d = o.add_component<DroneController>();
+        for (int i = 0; i < 100; ++i) e.frame(0.02f);
+        EXPECT_NEAR(o.position().y, 2, 1e-5f) << "kinematic " << kinematic;
+        d.rise_down();
+        for (int i = 0; i < 100; ++i) e.frame(0.02f);
+        EXPECT_GT(o.position().y, 2 + 0.8f * 2 * d.climb_speed - 0.5f) << "kinematic " << kinematic;
+        for (auto& l : e.log.lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+    }
 }
 
 }  // namespace

@@ -267,10 +267,48 @@ TEST_F(VehicleTest, BodyIsTaggedVehicleAndASolidChildIsTaggedCar) {
     throttle(1);
     run(8);
     ASSERT_GT(car->position().z, 45.0f);
-    auto has = [&](const char* tag) { return std::find(probe.tags.begin(), probe.tags.end(), tag) != probe.tags.end(); };
+    auto has = [&](const char* tag) {
+        return std::find(probe.tags.begin(), probe.tags.end(), tag) != probe.tags.end();
+    };
     EXPECT_TRUE(has("Vehicle"));
     EXPECT_TRUE(has("car")) << "switch points know the car by this tag";
     EXPECT_EQ(car->tag, "Vehicle");
+}
+
+TEST(VehicleSetup, MissingPiecesGiveOneErrorAndNoCrash) {
+    struct Case {
+        const char* what;
+        int wheels;
+        bool body;
+        const char* error;
+    };
+    for (Case c : {Case{"one wheel", 1, true, "needs at least two wheels"},
+                   Case{"no rigidbody", 4, false, "needs a Rigidbody on its object"}}) {
+        Engine e;
+        e.log.echo = false;
+        auto& ground = e.create_object("Ground");
+        ground.set_position({0, -0.5f, 0});
+        ground.add_component<BoxCollider>().size = {50, 1, 50};
+        auto& car = e.create_object("Car");
+        car.set_active(false);
+        car.add_component<BoxCollider>().size = {2, 1, 4};
+        if (c.body) car.add_component<Rigidbody>().mass = 1000;
+        auto& vc = car.add_component<VehicleController>();
+        for (int i = 0; i < c.wheels; ++i) {
+            auto& w = e.create_object("Wheel", &car);
+            w.set_local_position({i % 2 ? 0.8f : -0.8f, -0.3f, i < 2 ? 1.5f : -1.5f});
+            vc.wheels.push_back(&w);
+        }
+        car.set_position({0, 1, 0});
+        car.set_active(true);
+        e.input.set_axis("Vertical", 1);
+        for (int i = 0; i < 50; ++i) e.frame(0.02f);
+        int errors = 0;
+        for (auto& l : e.log.lines()) errors += l.level == LogLevel::Error;
+        EXPECT_EQ(errors, 1) << c.what;
+        EXPECT_TRUE(e.log.has_part(c.error)) << c.what;
+        EXPECT_FALSE(vc.ready()) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,497 @@
+#include "platform/ui_renderer.hpp"
+
+#include <imgui.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/gl_util.hpp"
+#include "platform/render_math.hpp"
+#include "platform/ui_layout.hpp"
+
+namespace plat {
+
+namespace {
+
+const char* kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_col;
+uniform mat4 u_proj;
+out vec2 v_uv;
+out vec4 v_col;
+void main() { v_uv = a_uv; v_col = a_col; gl_Position = u_proj * vec4(a_pos, 0.0, 1.0); }
+)";
+
+const char* kUiFs = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_col;
+uniform sampler2D u_tex;
+out vec4 o_color;
+void main() { o_color = v_col * texture(u_tex, v_uv); }
+)";
+
+// Base sizes of the font atlas; text is drawn from the nearest one at or above its size.
+constexpr float kFontSizes[] = {18, 34, 64};
+
+ImU32 to_u32(const eng::Color& c) {
+    auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+float luminance(const eng::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+bool contains_word(std::string_view hay, std::string_view needle) {
+    if (needle.size() > hay.size()) return false;
+    for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+        bool same = true;
+        for (size_t k = 0; k < needle.size() && same; ++k) {
+            char a = hay[i + k];
+            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+            same = a == needle[k];
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+bool any_word(std::string_view hay, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (contains_word(hay, w)) return true;
+    return false;
+}
+
+// Sprite names become file names below the sprite folder: plain relative names only.
+bool safe_sprite_name(std::string_view n) {
+    if (n.empty() || n.size() > 200 || n.front() == '/' || n.find("..") != std::string_view::npos) return false;
+    for (char c : n)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' || c == '.' || c == '/'))
+            return false;
+    return true;
+}
+
+enum class Icon { None, Left, Right, Up, Down, Pause, Glyph };
+
+struct IconChoice {
+    Icon icon = Icon::None;
+    const char* glyph = nullptr;
+};
+
+// Scenes name sprites the look of a touch screen; without the pictures, an icon stands in.
+IconChoice icon_for(std::string_view sprite) {
+    if (any_word(sprite, {"background", "bg", "panel", "frame", "bar", "fill", "board", "window", "popup"})) return {};
+    if (contains_word(sprite, "pause")) return {Icon::Pause};
+    if (any_word(sprite, {"left"})) return {Icon::Left};
+    if (any_word(sprite, {"right", "play", "resume", "next", "start", "go"})) return {Icon::Right};
+    if (any_word(sprite, {"accel", "gas", "up", "forward"})) return {Icon::Up};
+    if (any_word(sprite, {"brake", "down", "reverse"})) return {Icon::Down};
+    if (contains_word(sprite, "home")) return {Icon::Glyph, "\xE2\x8C\x82"};                           // ⌂
+    if (any_word(sprite, {"close", "exit", "cross", "cancel", "quit"})) return {Icon::Glyph, "\xE2\x9C\x95"};  // ✕
+    if (any_word(sprite, {"restart", "retry", "replay", "reload", "again"})) return {Icon::Glyph, "\xE2\x86\xBB"};  // ↻
+    if (any_word(sprite, {"sound", "music", "audio", "volume"})) return {Icon::Glyph, "\xE2\x99\xAA"};  // ♪
+    if (any_word(sprite, {"setting", "gear", "option"})) return {Icon::Glyph, "\xE2\x9A\x99"};          // ⚙
+    if (contains_word(sprite, "star")) return {Icon::Glyph, "\xE2\x98\x85"};                            // ★
+    if (contains_word(sprite, "jump")) return {Icon::Glyph, "\xE2\x87\xA7"};                            // ⇧
+    if (any_word(sprite, {"fly", "drone"})) return {Icon::Glyph, "\xE2\x9C\x88"};                       // ✈
+    if (any_word(sprite, {"call", "phone"})) return {Icon::Glyph, "\xE2\x98\x8E"};                      // ☎
+    if (any_word(sprite, {"sky", "sun", "day", "night"})) return {Icon::Glyph, "\xE2\x98\x80"};         // ☀
+    return {};
+}
+
+bool round_sprite(std::string_view sprite) {
+    return any_word(sprite, {"circle", "round", "knob", "joystick", "stick", "dot", "ring", "thumb"});
+}
+
+}  // namespace
+
+struct UiRenderer::Impl {
+    ImGuiContext* ctx = nullptr;
+    GLuint prog = 0, vao = 0, vbo = 0, ebo = 0, font_tex = 0;
+    GLint u_proj = -1, u_tex = -1;
+    ImVector<ImWchar> ranges;
+    ImFont* fonts[3] = {};
+    int font_count = 0;
+    ImVec2 white_uv;
+    std::string sprite_dir;
+    std::map<std::string, GLuint, std::less<>> sprites;  // 0: no such picture
+    std::vector<eng::Canvas*> canvases;
+
+    // Per canvas.
+    float sx = 1, sy = 1, text_scale = 1, ref_h = 720;
+    ImDrawList* dl = nullptr;
+    UiPointerState pointer;
+
+    ImVec2 px(float x, float y) const { return {x * sx, (ref_h - y) * sy}; }
+
+    ImFont* font_for(float size) const {
+        for (int i = 0; i < font_count; ++i)
+            if (fonts[i]->FontSize >= size * 0.92f) return fonts[i];
+        return fonts[font_count - 1];
+    }
+
+    GLuint sprite(const std::string& name);
+    void draw_image(const eng::Object& o, const eng::Image& img, const eng::Rect& r);
+    void draw_fill(const eng::Image& img, const eng::Rect& r, ImU32 col, GLuint tex);
+    void draw_placeholder(const eng::Object& o, const eng::Image& img, const eng::Rect& r, const eng::Color& c);
+    void draw_text(const eng::Text& t, const eng::Rect& r);
+    void render_draw_data(ImDrawData* d, int width, int height);
+};
+
+UiRenderer::UiRenderer() = default;
+UiRenderer::~UiRenderer() = default;
+
+bool UiRenderer::init(const std::string& font_file, const std::string& sprite_dir, std::string& error,
+                      std::string& note) {
+    impl_ = std::make_unique<Impl>();
+    Impl& m = *impl_;
+    m.sprite_dir = sprite_dir;
+    m.prog = make_program(kUiVs, kUiFs, error);
+    if (!m.prog) return false;
+    m.u_proj = glGetUniformLocation(m.prog, "u_proj");
+    m.u_tex = glGetUniformLocation(m.prog, "u_tex");
+
+    IMGUI_CHECKVERSION();
+    m.ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(m.ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.BackendRendererName = "medibot";
+
+    ImFontGlyphRangesBuilder b;
+    b.AddRanges(io.Fonts->GetGlyphRangesVietnamese());
+    static const ImWchar extra[] = {
+        0x0020, 0x00FF,  // Latin-1
+        0x0100, 0x024F,  // Latin Extended-A and B
+        0x0300, 0x036F,  // combining marks (decomposed Vietnamese)
+        0x1EA0, 0x1EF9,  // Vietnamese letters with tone marks
+        0x2000, 0x206F,  // punctuation
+        0x20AB, 0x20AC,  // dong, euro
+        0x2190, 0x21FF,  // arrows
+        0x2302, 0x2302,  // house
+        0x25A0, 0x25FF,  // shapes
+        0x2600, 0x26FF,  // symbols
+        0x2705, 0x2718,  // dingbats
+        0,
+    };
+    b.AddRanges(extra);
+    b.BuildRanges(&m.ranges);
+
+    bool have_file = !font_file.empty() && std::filesystem::is_regular_file(font_file);
+    if (have_file) {
+        for (float size : kFontSizes) {
+            ImFontConfig cfg;
+            cfg.OversampleH = size < 30 ? 3 : 2;
+            cfg.OversampleV = 1;
+            cfg.PixelSnapH = false;
+            ImFont* f = io.Fonts->AddFontFromFileTTF(font_file.c_str(), size, &cfg, m.ranges.Data);
+            if (!f) break;
+            m.fonts[m.font_count++] = f;
+        }
+    }
+    if (m.font_count == 0) {
+        io.Fonts->Clear();
+        m.fonts[m.font_count++] = io.Fonts->AddFontDefault();
+        note = have_file ? "could not read the font " + font_file + "; texts use the built-in font"
+                         : "no font file at " + font_file + "; texts use the built-in font (ASCII only)";
+    }
+    unsigned char* pixels = nullptr;
+    int tw = 0, th = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &tw, &th);
+    glGenTextures(1, &m.font_tex);
+    glBindTexture(GL_TEXTURE_2D, m.font_tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(m.font_tex)));
+    io.Fonts->ClearTexData();
+    m.white_uv = io.Fonts->TexUvWhitePixel;
+
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    glBindVertexArray(0);
+    m.canvases.reserve(16);
+    return true;
+}
+
+void UiRenderer::shutdown() {
+    if (!impl_) return;
+    Impl& m = *impl_;
+    for (auto& [n, t] : m.sprites)
+        if (t) glDeleteTextures(1, &t);
+    m.sprites.clear();
+    if (m.font_tex) glDeleteTextures(1, &m.font_tex);
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ebo) glDeleteBuffers(1, &m.ebo);
+    if (m.prog) glDeleteProgram(m.prog);
+    if (m.ctx) ImGui::DestroyContext(m.ctx);
+    impl_.reset();
+}
+
+GLuint UiRenderer::Impl::sprite(const std::string& name) {
+    if (name.empty() || sprite_dir.empty()) return 0;
+    auto it = sprites.find(name);
+    if (it != sprites.end()) return it->second;
+    GLuint tex = 0;
+    if (safe_sprite_name(name)) {
+        std::string path = sprite_dir + "/" + name + ".png";
+        int w = 0, h = 0, n = 0;
+        if (std::filesystem::is_regular_file(path)) {
+            if (unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4)) {
+                glGenTextures(1, &tex);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+                stbi_image_free(data);
+            }
+        }
+    }
+    sprites.emplace(name, tex);
+    return tex;
+}
+
+void UiRenderer::Impl::draw_fill(const eng::Image& img, const eng::Rect& r, ImU32 col, GLuint tex) {
+    eng::Vec2 poly[12];
+    int n = fill_polygon(img.fill_method, img.fill_amount(), r, poly);
+    if (n < 3 || r.width <= 0 || r.height <= 0) return;
+    if (tex) dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)));
+    dl->PrimReserve((n - 2) * 3, n);
+    ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+    for (int i = 0; i < n; ++i) {
+        ImVec2 uv = tex ? ImVec2{(poly[i].x - r.x) / r.width, 1 - (poly[i].y - r.y) / r.height} : white_uv;
+        dl->PrimWriteVtx(px(poly[i].x, poly[i].y), uv, col);
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        dl->PrimWriteIdx(base);
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+    if (tex) dl->PopTextureID();
+}
+
+void UiRenderer::Impl::draw_placeholder(const eng::Object& o, const eng::Image& img, const eng::Rect& r,
+                                        const eng::Color& c) {
+    ImVec2 a = px(r.x, r.y + r.height), b = px(r.x + r.width, r.y);
+    float w = b.x - a.x, h = b.y - a.y;
+    ImU32 col = to_u32(c);
+    eng::Color edge_c{c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a * 0.9f};
+    ImU32 edge = to_u32(edge_c);
+    float s = std::min(w, h);
+    if (round_sprite(img.sprite)) {
+        ImVec2 ctr{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        dl->AddCircleFilled(ctr, s / 2, col, 48);
+        dl->AddCircle(ctr, s / 2 - 1, edge, 48, std::max(1.5f, s * 0.03f));
+    } else {
+        float round = std::min(s * 0.2f, 18 * text_scale);
+        dl->AddRectFilled(a, b, col, round);
+        // A lighter top half gives buttons a little depth.
+        eng::Color hi{std::min(1.0f, c.r * 1.12f + 0.05f), std::min(1.0f, c.g * 1.12f + 0.05f),
+                      std::min(1.0f, c.b * 1.12f + 0.05f), c.a * 0.5f};
+        dl->AddRectFilled(ImVec2{a.x + 2, a.y + 2}, ImVec2{b.x - 2, a.y + h * 0.45f}, to_u32(hi), round,
+                          ImDrawFlags_RoundCornersTop);
+        dl->AddRect(a, b, edge, round, 0, std::max(1.0f, 1.5f * text_scale));
+    }
+    // An icon, unless the object carries its own label.
+    for (auto& child : o.children())
+        if (child->active_self() && child->get_component<eng::Text>()) return;
+    if (o.get_component<eng::Text>()) return;
+    IconChoice ic = icon_for(img.sprite);
+    if (ic.icon == Icon::None) return;
+    bool light = luminance(c) > 0.55f;
+    ImU32 ink = light ? IM_COL32(40, 44, 52, static_cast<int>(220 * std::clamp(c.a, 0.0f, 1.0f)))
+                      : IM_COL32(255, 255, 255, static_cast<int>(240 * std::clamp(c.a, 0.0f, 1.0f)));
+    ImVec2 m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    float k = s * 0.26f;
+    switch (ic.icon) {
+        case Icon::Left: dl->AddTriangleFilled({m.x - k, m.y}, {m.x + k * 0.8f, m.y - k}, {m.x + k * 0.8f, m.y + k}, ink); break;
+        case Icon::Right: dl->AddTriangleFilled({m.x + k, m.y}, {m.x - k * 0.8f, m.y + k}, {m.x - k * 0.8f, m.y - k}, ink); break;
+        case Icon::Up: dl->AddTriangleFilled({m.x, m.y - k}, {m.x + k, m.y + k * 0.8f}, {m.x - k, m.y + k * 0.8f}, ink); break;
+        case Icon::Down: dl->AddTriangleFilled({m.x, m.y + k}, {m.x - k, m.y - k * 0.8f}, {m.x + k, m.y - k * 0.8f}, ink); break;
+        case Icon::Pause:
+            dl->AddRectFilled({m.x - k * 0.8f, m.y - k}, {m.x - k * 0.25f, m.y + k}, ink, k * 0.1f);
+            dl->AddRectFilled({m.x + k * 0.25f, m.y - k}, {m.x + k * 0.8f, m.y + k}, ink, k * 0.1f);
+            break;
+        case Icon::Glyph: {
+            float size = s * 0.55f;
+            ImFont* f = font_for(size);
+            unsigned int cp = 0;
+            ImTextCharFromUtf8(&cp, ic.glyph, nullptr);
+            if (!f->FindGlyphNoFallback(static_cast<ImWchar>(cp))) break;
+            ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0, ic.glyph);
+            dl->AddText(f, size, {m.x - ts.x / 2, m.y - ts.y / 2}, ink, ic.glyph);
+            break;
+        }
+        case Icon::None: break;
+    }
+}
+
+void UiRenderer::Impl::draw_image(const eng::Object& o, const eng::Image& img, const eng::Rect& r) {
+    eng::Color c = img.color;
+    // Button states tint the button's own picture.
+    if (auto* btn = o.get_component<eng::Button>(); btn && btn->enabled()) {
+        float k = 1;
+        if (!btn->interactable) k = 0.78f, c.a *= 0.5f;
+        else if (pointer.pressed == &o) k = 0.78f;
+        else if (pointer.hovered == &o) k = 0.95f;
+        c.r *= k, c.g *= k, c.b *= k;
+    } else if (pointer.pressed == &o && o.get_component<eng::PointerEvents>()) {
+        c.r *= 0.8f, c.g *= 0.8f, c.b *= 0.8f;
+    }
+    if (c.a <= 0.002f || r.width <= 0 || r.height <= 0) return;
+    GLuint tex = sprite(img.sprite);
+    if (!tex && !img.sprite.empty() && img.fill_method == eng::FillMethod::None) {
+        draw_placeholder(o, img, r, c);
+        return;
+    }
+    if (img.fill_method != eng::FillMethod::None && img.fill_amount() <= 0) return;
+    draw_fill(img, r, to_u32(c), tex);
+}
+
+void UiRenderer::Impl::draw_text(const eng::Text& t, const eng::Rect& r) {
+    if (t.text.empty() || t.color.a <= 0.002f) return;
+    float size = std::clamp(static_cast<float>(t.font_size), 1.0f, 400.0f) * text_scale;
+    ImFont* f = font_for(size);
+    float scale = size / f->FontSize;
+    float line_h = std::round(size * 1.15f);
+    ImVec2 top_left = px(r.x, r.y + r.height);
+    float w = r.width * sx, h = r.height * sy;
+    float wrap = w > 1 ? w : 0;
+    const char* text = t.text.data();
+    const char* end = text + t.text.size();
+
+    // Lines: hard breaks, then word wrap inside the rectangle's width.
+    auto next_line = [&](const char* s, const char*& line_end) {
+        const char* hard = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+        if (!hard) hard = end;
+        const char* e = wrap > 0 ? f->CalcWordWrapPositionA(scale, s, hard, wrap) : hard;
+        if (e == s && s < hard) {  // one character wider than the box: place it anyway
+            unsigned int cp;
+            e = s + std::max(1, ImTextCharFromUtf8(&cp, s, hard));
+        }
+        line_end = e;
+        const char* n = e;
+        if (n < end && *n == '\n') ++n;
+        else
+            while (n < hard && (*n == ' ' || *n == '\t')) ++n;
+        return n;
+    };
+    int lines = 0;
+    for (const char* s = text; s < end;) {
+        const char* le;
+        s = next_line(s, le);
+        ++lines;
+    }
+    if (end > text && end[-1] == '\n') ++lines;
+    float total = static_cast<float>(lines - 1) * line_h + size;
+    int align = static_cast<int>(t.alignment);
+    int col = align % 3, row = align / 3;
+    float y = row == 0 ? top_left.y : row == 1 ? top_left.y + (h - total) / 2 : top_left.y + h - total;
+    ImU32 c = to_u32(t.color);
+    for (const char* s = text; s < end;) {
+        const char* le;
+        const char* n = next_line(s, le);
+        const char* trim = le;
+        while (trim > s && (trim[-1] == ' ' || trim[-1] == '\r')) --trim;
+        float lw = f->CalcTextSizeA(size, FLT_MAX, 0, s, trim).x;
+        float x = col == 0 ? top_left.x : col == 1 ? top_left.x + (w - lw) / 2 : top_left.x + w - lw;
+        if (trim > s) dl->AddText(f, size, {std::floor(x), std::floor(y)}, c, s, trim);
+        y += line_h;
+        s = n;
+    }
+}
+
+void UiRenderer::Impl::render_draw_data(ImDrawData* d, int width, int height) {
+    if (!d || d->CmdListsCount == 0) return;
+    glViewport(0, 0, width, height);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(prog);
+    Mat4 proj = ortho_top_left(static_cast<float>(width), static_cast<float>(height));
+    glUniformMatrix4fv(u_proj, 1, GL_FALSE, proj.m);
+    glUniform1i(u_tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    for (int n = 0; n < d->CmdListsCount; ++n) {
+        const ImDrawList* cl = d->CmdLists[n];
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
+                     cl->VtxBuffer.Data, GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
+                     cl->IdxBuffer.Data, GL_STREAM_DRAW);
+        for (int i = 0; i < cl->CmdBuffer.Size; ++i) {
+            const ImDrawCmd& cmd = cl->CmdBuffer[i];
+            if (cmd.UserCallback) continue;
+            float cx0 = std::max(cmd.ClipRect.x, 0.0f), cy0 = std::max(cmd.ClipRect.y, 0.0f);
+            float cx1 = std::min(cmd.ClipRect.z, static_cast<float>(width)), cy1 = std::min(cmd.ClipRect.w, static_cast<float>(height));
+            if (cx1 <= cx0 || cy1 <= cy0) continue;
+            glScissor(static_cast<GLint>(cx0), static_cast<GLint>(static_cast<float>(height) - cy1),
+                      static_cast<GLsizei>(cx1 - cx0), static_cast<GLsizei>(cy1 - cy0));
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                     reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
+                                     static_cast<GLint>(cmd.VtxOffset));
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void UiRenderer::render(eng::Engine& e, int width, int height, const UiPointerState& pointer) {
+    if (!impl_ || width <= 0 || height <= 0) return;
+    Impl& m = *impl_;
+    ImGui::SetCurrentContext(m.ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    m.dl = ImGui::GetBackgroundDrawList();
+    m.pointer = pointer;
+    ui_canvases(e, m.canvases);
+    for (eng::Canvas* c : m.canvases) {
+        eng::Vec2 ref = c->reference_size;
+        if (!(ref.x > 0) || !(ref.y > 0)) continue;
+        ui_walk(*c, [&](eng::Object& o, const eng::Rect& r) {
+            // Nested canvases bring their own reference size.
+            if (auto* nc = o.get_component<eng::Canvas>()) ref = nc->reference_size;
+            m.sx = static_cast<float>(width) / ref.x;
+            m.sy = static_cast<float>(height) / ref.y;
+            m.text_scale = std::min(m.sx, m.sy);
+            m.ref_h = ref.y;
+            if (auto* img = o.get_component<eng::Image>(); img && img->enabled()) m.draw_image(o, *img, r);
+            if (auto* t = o.get_component<eng::Text>(); t && t->enabled()) m.draw_text(*t, r);
+        });
+    }
+    ImGui::Render();
+    m.render_draw_data(ImGui::GetDrawData(), width, height);
+}
+
+}  // namespace plat
