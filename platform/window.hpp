@@ -1,0 +1,67 @@
+#pragma once
+// The game window: SDL2 with an OpenGL 3.3 core context (through epoxy), its input events in
+// the engine's own key names, the first game controller, and screenshots.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct WindowConfig {
+    std::string title = "Medibot";
+    int width = 1280;  // window size in screen points
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+};
+
+enum class EventKind { Quit, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, MouseMotion, Wheel };
+
+struct Event {
+    EventKind kind = EventKind::Quit;
+    const char* key = nullptr;  // KeyDown / KeyUp: eng::Input's name ("a", "space", "Escape", "mouse 0")
+    int pointer = 0;            // Pointer*: 0 the mouse, 1.. touch fingers
+    float x = 0, y = 0;         // Pointer*: 0..1 across and down the window
+    float dx = 0, dy = 0;       // MouseMotion: pixels (y down); Wheel: notches (dy away from the user)
+};
+
+// SDL's game-controller layout: axes left x, left y, right x, right y, left trigger, right
+// trigger (sticks -1..1, triggers 0..1); buttons in SDL_GameControllerButton order.
+struct PadState {
+    bool connected = false;
+    std::array<float, 6> axes{};
+    std::array<bool, 15> buttons{};
+};
+
+// SDL key code to eng::Input's key name; null for keys the game has no name for.
+const char* key_name(int32_t sdl_keycode);
+
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    bool open(const WindowConfig& c, std::string& error);
+    void close();
+    // Appends the events since the last call.
+    void poll(std::vector<Event>& out);
+    PadState pad() const;
+    // Size of the drawing surface in pixels (larger than the window on high-density screens).
+    void drawable_size(int& w, int& h) const;
+    void swap();
+    // Writes what has been drawn this frame (before swap) to a PNG file.
+    bool save_png(const std::string& path, std::string& error) const;
+    void set_mouse_captured(bool on);
+    void set_screen_saver(bool allowed);
+    // Seconds from a steady clock.
+    double seconds() const;
+
+private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+};
+
+}  // namespace plat
