@@ -460,18 +460,23 @@ void Engine::keep_across_loads(Object& root) {
         }
 }
 
-Object* Engine::find_with_tag(std::string_view tag) {
+namespace {
+template <class Pred>
+Object* first_object(Engine& e, bool include_inactive, Pred pred) {
     Object* found = nullptr;
-    for_each_object(
+    e.for_each_object(
         [&](Object& o) {
-            if (o.tag == tag) {
-                found = &o;
-                return false;
-            }
-            return true;
+            if (!pred(o)) return true;
+            found = &o;
+            return false;
         },
-        false);
+        include_inactive);
     return found;
+}
+}  // namespace
+
+Object* Engine::find_with_tag(std::string_view tag) {
+    return first_object(*this, false, [&](Object& o) { return o.tag == tag; });
 }
 
 std::vector<Object*> Engine::find_all_with_tag(std::string_view tag) {
@@ -486,31 +491,11 @@ std::vector<Object*> Engine::find_all_with_tag(std::string_view tag) {
 }
 
 Object* Engine::find(std::string_view name) {
-    Object* found = nullptr;
-    for_each_object(
-        [&](Object& o) {
-            if (o.name == name) {
-                found = &o;
-                return false;
-            }
-            return true;
-        },
-        false);
-    return found;
+    return first_object(*this, false, [&](Object& o) { return o.name == name; });
 }
 
 Object* Engine::find_any(std::string_view name) {
-    Object* found = nullptr;
-    for_each_object(
-        [&](Object& o) {
-            if (o.name == name) {
-                found = &o;
-                return false;
-            }
-            return true;
-        },
-        true);
-    return found;
+    return first_object(*this, true, [&](Object& o) { return o.name == name; });
 }
 
 Object* Engine::find_path(std::string_view path) {
