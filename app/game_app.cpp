@@ -1,11 +1,13 @@
 #include "app/game_app.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
 
 #include "app/register_all.hpp"
 #include "app/scenario.hpp"
+#include "app/window_app.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
 
@@ -39,16 +41,28 @@ int run(const Options& o) {
         return 0;
     }
 
-    if (!o.headless) {
-        fmt::print(stderr, "This build has no window yet; run it with --headless.\n");
-        return 2;
-    }
-    const eng::SceneEntry* first = e.find_scene(0);
+    const eng::SceneEntry* first = nullptr;
+    int index = 0;
+    auto [end, ec] = std::from_chars(o.scene.data(), o.scene.data() + o.scene.size(), index);
+    bool by_index = o.scene.empty() || (ec == std::errc{} && end == o.scene.data() + o.scene.size());
+    first = by_index ? e.find_scene(index) : e.find_scene(o.scene);
     if (!first) {
-        fmt::print(stderr, "{}/scenes.json lists no scene with index 0\n", o.assets_dir);
+        if (by_index) fmt::print(stderr, "{}/scenes.json lists no scene with index {}\n", o.assets_dir, index);
+        else fmt::print(stderr, "{}/scenes.json lists no scene named \"{}\"\n", o.assets_dir, o.scene);
         return 1;
     }
     if (!e.open_scene_now(*first)) return 1;
+    if (!o.headless) {
+        WindowOptions w;
+        w.width = o.window_width;
+        w.height = o.window_height;
+        w.fullscreen = o.fullscreen;
+        w.screenshot = o.screenshot;
+        w.frames = o.frames;
+        // Screenshots step a fixed frame time, so the same run gives the same picture.
+        if (!o.screenshot.empty()) w.fixed_dt = dt;
+        return run_window(e, w);
+    }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());
     for (long i = 0; o.frames < 0 || i < o.frames; ++i) {
         e.frame(dt);

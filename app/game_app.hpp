@@ -11,6 +11,11 @@ struct Options {
     std::string scenario;
     long frames = -1;          // headless without a scenario: frames to run (-1: until quit)
     bool fresh = false;        // memory-only preferences: nothing read or written
+    std::string scene;         // scene to start in, by name or build index (empty: index 0)
+    int window_width = 1280;   // windowed runs
+    int window_height = 720;
+    bool fullscreen = false;
+    std::string screenshot;    // windowed: PNG of the last frame, then quit
 };
 
 // Runs the game; returns the process exit code.

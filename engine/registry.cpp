@@ -154,6 +154,10 @@ void Event::fire() const {
     std::vector<Binding> now = bindings;
     for (auto& b : now) {
         if (!b.target) continue;
+        if (!b.cls) {
+            b.target->set_active(std::get<bool>(b.arg));
+            continue;
+        }
         Component* target = nullptr;
         for (auto& comp : b.target->components())
             if (!comp->destroyed()) {
@@ -226,6 +230,14 @@ void FieldCodec<Event>::read(Event& v, const json& j, LoadContext& c) {
         size_t dot = call.find('.');
         if (dot == std::string::npos) c.fail(fmt::format("binding \"{}\" must read Class.operation", call));
         std::string cls = call.substr(0, dot), op = call.substr(dot + 1);
+        if (call == "Object.set_active") {
+            Ref<Object> target;
+            FieldCodec<Ref<Object>>::read(target, b["target"], c);
+            if (!target) c.fail("binding \"Object.set_active\" has no target");
+            if (!b.contains("arg") || !b["arg"].is_boolean()) c.fail("binding \"Object.set_active\" needs \"arg\": true or false");
+            v.bindings.push_back(Binding{target, nullptr, nullptr, b["arg"].get<bool>()});
+            continue;
+        }
         const ClassInfo* ci = Registry::get().find(cls);
         if (!ci) c.fail(fmt::format("binding \"{}\": unknown class {}", call, cls));
         const OpInfo* oi = ci->op(op);
@@ -243,7 +255,8 @@ std::string FieldCodec<Event>::write(const Event& v) {
     std::string s;
     for (auto& b : v.bindings) {
         if (!s.empty()) s += ", ";
-        s += (b.target ? b.target->path() : std::string("null")) + " " + b.cls->name + "." + b.op->name;
+        s += (b.target ? b.target->path() : std::string("null")) + " " +
+             (b.cls ? b.cls->name + "." + b.op->name : std::string("Object.set_active"));
     }
     return "[" + s + "]";
 }

@@ -239,10 +239,11 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
-// A list of operations bound in the scene (button clicks, pointer events).
+// A list of operations bound in the scene (button clicks, pointer events). A binding calls an
+// operation of a component on the target, or "Object.set_active" (bool) on the target itself.
 struct Binding {
     Ref<Object> target;
-    const ClassInfo* cls = nullptr;
+    const ClassInfo* cls = nullptr;  // null with op null: Object.set_active
     const OpInfo* op = nullptr;
     Arg arg;
 };

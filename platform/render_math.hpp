@@ -3,6 +3,10 @@
 // Column-major, as OpenGL takes them: m[column * 4 + row].
 #include "engine/math.hpp"
 
+namespace eng {
+class Object;
+}
+
 namespace plat {
 
 struct Vec4 {
@@ -34,6 +38,6 @@ Mat4 ortho_top_left(float width, float height);
 void normal_matrix(const Mat4& model, float out[9]);
 
 // World transform of an object, built from its local poses up the parent chain.
-Mat4 world_matrix(const class eng::Object& o);
+Mat4 world_matrix(const eng::Object& o);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/ui_layout.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -86,7 +87,7 @@ int fill_polygon(eng::FillMethod method, float amount, const eng::Rect& r, eng::
         if (dy > 1e-6f) t = std::min(t, (y1 - c.y) / dy);
         if (dy < -1e-6f) t = std::min(t, (y0 - c.y) / dy);
         if (t == FLT_MAX) t = 0;
-        return eng::Vec2{c.x + dx * t, c.y + dy * t};
+        return eng::Vec2{std::clamp(c.x + dx * t, x0, x1), std::clamp(c.y + dy * t, y0, y1)};
     };
     int n = 0;
     out[n++] = c;

@@ -102,6 +102,22 @@ IconChoice icon_for(std::string_view sprite) {
     return {};
 }
 
+// First code point of UTF-8 text and its byte length (a stray byte counts as one character).
+int utf8_decode(const char* s, const char* end, unsigned int& cp) {
+    auto b = [&](int i) { return static_cast<unsigned char>(s[i]); };
+    int n = end - s;
+    if (n <= 0) return cp = 0, 0;
+    unsigned char c = b(0);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (len > n) len = 1;
+    for (int i = 1; i < len; ++i)
+        if ((b(i) & 0xC0) != 0x80) len = 1;
+    if (len == 1) return cp = c < 0x80 ? c : 0xFFFD, 1;
+    cp = c & (0x7F >> len);
+    for (int i = 1; i < len; ++i) cp = (cp << 6) | (b(i) & 0x3F);
+    return len;
+}
+
 bool round_sprite(std::string_view sprite) {
     return any_word(sprite, {"circle", "round", "knob", "joystick", "stick", "dot", "ring", "thumb"});
 }
@@ -337,7 +353,7 @@ void UiRenderer::Impl::draw_placeholder(const eng::Object& o, const eng::Image& 
             float size = s * 0.55f;
             ImFont* f = font_for(size);
             unsigned int cp = 0;
-            ImTextCharFromUtf8(&cp, ic.glyph, nullptr);
+            utf8_decode(ic.glyph, ic.glyph + std::strlen(ic.glyph), cp);
             if (!f->FindGlyphNoFallback(static_cast<ImWchar>(cp))) break;
             ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0, ic.glyph);
             dl->AddText(f, size, {m.x - ts.x / 2, m.y - ts.y / 2}, ink, ic.glyph);
@@ -388,7 +404,7 @@ void UiRenderer::Impl::draw_text(const eng::Text& t, const eng::Rect& r) {
         const char* e = wrap > 0 ? f->CalcWordWrapPositionA(scale, s, hard, wrap) : hard;
         if (e == s && s < hard) {  // one character wider than the box: place it anyway
             unsigned int cp;
-            e = s + std::max(1, ImTextCharFromUtf8(&cp, s, hard));
+            e = s + std::max(1, utf8_decode(s, hard, cp));
         }
         line_end = e;
         const char* n = e;

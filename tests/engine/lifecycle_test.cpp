@@ -435,3 +435,35 @@ TEST_F(Lifecycle, KeptObjectsSurviveLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stand-in loader context for bindings built in code.
+struct PathContext : eng::LoadContext {
+    eng::Engine& e;
+    explicit PathContext(eng::Engine& en) : e(en) {}
+    eng::Object* resolve(eng::Object&, std::string_view p) override { return e.find_path(p); }
+    eng::Material* material(std::string_view) override { return nullptr; }
+    [[noreturn]] void fail(std::string reason) override { throw eng::SetupError(reason); }
+};
+
+TEST_F(Lifecycle, BindingShowsAndHidesItsTargetObject) {
+    auto& panel = e.create_object("panel");
+    auto& other = e.create_object("other");
+    other.set_active(false);
+    PathContext ctx(e);
+    ctx.self = &panel;
+    eng::Event ev;
+    eng::FieldCodec<eng::Event>::read(
+        ev, eng::json::parse(R"([{"target": "/panel", "call": "Object.set_active", "arg": false},
+                                 {"target": "/other", "call": "Object.set_active", "arg": true}])"),
+        ctx);
+    ev.fire();
+    EXPECT_FALSE(panel.active_self());
+    EXPECT_TRUE(other.active_self());
+    EXPECT_THROW(eng::FieldCodec<eng::Event>::read(
+                     ev, eng::json::parse(R"([{"target": "/panel", "call": "Object.set_active"}])"), ctx),
+                 eng::SetupError);
+}
+
+}  // namespace

@@ -27,7 +27,7 @@ protected:
         e.find_path("/Vehicle")->set_active(false);
         root = e.find_path("/Drone");
         root->set_active(true);
-        body = e.find_path("/Drone/Drone Body");
+        body = e.find_path("/Drone/flying_robot");
         cam = e.find_path("/Drone/Drone Camera");
         dc = body->get_component<DroneController>();
         frames(2);
@@ -142,7 +142,7 @@ TEST_F(DroneTest, ReplacingHangsItStillAtTheNewPose) {
 }
 
 TEST_F(DroneTest, PropellersSpinAboutTheirUpAxis) {
-    Object& prop = *e.find_path("/Drone/Drone Body/Model/Propeller 1");
+    Object& prop = *e.find_path("/Drone/flying_robot/Model/Propeller 1");
     Quat before = prop.local_rotation();
     run(0.1);
     Vec3 up = prop.local_rotation() * Vec3::up();

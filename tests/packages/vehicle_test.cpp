@@ -49,7 +49,7 @@ protected:
             return;
         }
         root = e.find_path("/Vehicle");
-        car = e.find_path("/Vehicle/Car");
+        car = e.find_path("/Vehicle/Car_");
         vc = car->get_component<VehicleController>();
         rb = car->get_component<Rigidbody>();
         run(0.5);  // settle on the springs
@@ -58,7 +58,7 @@ protected:
     void throttle(float v) { e.input.set_axis("Vertical", v); }
     void steer(float v) { e.input.set_axis("Horizontal", v); }
     float speed() const { return vc->forward_speed(); }
-    Object& wheel(const char* name) { return *e.find_path(std::string("/Vehicle/Car/") + name); }
+    Object& wheel(const char* name) { return *e.find_path(std::string("/Vehicle/Car_/") + name); }
 
     // Deactivate the root, set the car's position then rotation, activate: as the game does.
     void replace(Vec3 at, float yaw) {
