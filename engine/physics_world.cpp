@@ -1029,15 +1029,15 @@ namespace {
 
 using StartSet = std::set<std::pair<const btCollisionObject*, int>>;
 
-RaycastHit make_hit(ColliderRec* rec, const btVector3& point, const btVector3& normal, float distance, int sub) {
+RaycastHit make_hit(ColliderRec* rec, const Vec3& point, const Vec3& normal, float distance, int triangle) {
     RaycastHit h;
-    h.point = vec(point);
-    h.normal = vec(normal.length2() > 0 ? normal.normalized() : normal);
+    h.point = point;
+    h.normal = normal.sqr_length() > 0 ? normal.normalized() : normal;
     h.distance = distance;
     h.collider = rec->c;
     h.rigidbody = rec->body ? rec->body->rb : nullptr;
     h.object = &rec->c->object();
-    h.triangle_index = rec->kind == ShapeKind::Mesh ? sub : -1;
+    h.triangle_index = triangle;
     return h;
 }
 
@@ -1054,53 +1054,6 @@ void settle(std::vector<RaycastHit>& hits) {
     hits.swap(out);
 }
 
-}  // namespace
-
-bool World::ray(const Vec3& origin, const Vec3& dir, float dist, const CastOptions& o, std::vector<RaycastHit>& out,
-                bool all) {
-    out.clear();
-    Vec3 d = dir.normalized();
-    if (d.sqr_length() == 0 || !(dist > 0)) return false;
-    dist = std::min(dist, kMaxCast);
-    flush();
-    if (!world_) return false;
-    Accept acc{o};
-    btVector3 from = bt(origin), to = bt(origin + d * dist);
-    struct Cb : btCollisionWorld::RayResultCallback {
-        const Accept& acc;
-        std::vector<RaycastHit>& hits;
-        bool all;
-        float dist;
-        btVector3 from, to;
-        Cb(const Accept& a, std::vector<RaycastHit>& h, bool al, float di, btVector3 f, btVector3 t)
-            : acc(a), hits(h), all(al), dist(di), from(f), to(t) {}
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            return acc.object(static_cast<const btCollisionObject*>(p->m_clientObject));
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_world) override {
-            int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            ColliderRec* rec = World::collider_at(r.m_collisionObject, idx);
-            if (!rec || !acc.collider(rec) || r.m_hitFraction <= 0) return m_closestHitFraction;
-            btVector3 n = normal_world ? r.m_hitNormalLocal
-                                       : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            RaycastHit h = make_hit(rec, from.lerp(to, r.m_hitFraction), n, static_cast<float>(r.m_hitFraction) * dist,
-                                    sub_index(r.m_collisionObject, idx));
-            if (all) {
-                hits.push_back(h);
-            } else if (r.m_hitFraction < m_closestHitFraction) {
-                m_closestHitFraction = r.m_hitFraction;
-                m_collisionObject = r.m_collisionObject;
-                hits.assign(1, h);
-            }
-            return m_closestHitFraction;
-        }
-    } cb(acc, out, all, dist, from, to);
-    world_->rayTest(from, to, cb);
-    settle(out);
-    return !out.empty();
-}
-
-namespace {
 struct StartOverlaps : btCollisionWorld::ContactResultCallback {
     std::function<bool(const btCollisionObject*)> accept;
     const btCollisionObject* probe = nullptr;
@@ -1122,62 +1075,381 @@ struct StartOverlaps : btCollisionWorld::ContactResultCallback {
         return 0;
     }
 };
+
+// ---- exact casts against boxes, spheres and capsules ----
+// A sphere of radius r swept along a ray first touches a shape where the ray of its centre
+// enters the shape grown by r: a box grows into a box with rounded edges and corners, a
+// sphere or a capsule into a fatter one; a ray is the case r = 0. Bullet's convex ray and
+// sweep tests are off by centimetres against large boxes (their collision margins), which
+// ground tests cannot live with, so these shapes are solved here, in the shape's own frame
+// and in double, so that a cast far out on a big floor is as exact as one at its centre.
+
+constexpr double kStartInside = 1e-4;  // a sphere overlapping a shape by more than this starts inside it
+
+struct D3 {
+    double v[3] = {0, 0, 0};
+    double operator[](int i) const { return v[i]; }
+    double& operator[](int i) { return v[i]; }
+};
+D3 operator+(const D3& a, const D3& b) { return {{a[0] + b[0], a[1] + b[1], a[2] + b[2]}}; }
+D3 operator-(const D3& a, const D3& b) { return {{a[0] - b[0], a[1] - b[1], a[2] - b[2]}}; }
+D3 operator*(const D3& a, double s) { return {{a[0] * s, a[1] * s, a[2] * s}}; }
+double dot3(const D3& a, const D3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A shape's pose: world = at + m * local.
+struct Frame {
+    D3 at;
+    double m[3][3];
+    explicit Frame(const btTransform& t) {
+        const btMatrix3x3& b = t.getBasis();
+        for (int i = 0; i < 3; ++i) {
+            at[i] = t.getOrigin()[i];
+            for (int j = 0; j < 3; ++j) m[i][j] = b[i][j];
+        }
+    }
+    D3 local_dir(const Vec3& v) const {
+        D3 w{{v.x, v.y, v.z}}, l;
+        for (int j = 0; j < 3; ++j) l[j] = m[0][j] * w[0] + m[1][j] * w[1] + m[2][j] * w[2];
+        return l;
+    }
+    D3 local_point(const Vec3& p) const {
+        D3 w{{static_cast<double>(p.x) - at[0], static_cast<double>(p.y) - at[1], static_cast<double>(p.z) - at[2]}}, l;
+        for (int j = 0; j < 3; ++j) l[j] = m[0][j] * w[0] + m[1][j] * w[1] + m[2][j] * w[2];
+        return l;
+    }
+    Vec3 world_dir(const D3& l) const {
+        double w[3];
+        for (int i = 0; i < 3; ++i) w[i] = m[i][0] * l[0] + m[i][1] * l[1] + m[i][2] * l[2];
+        return {static_cast<float>(w[0]), static_cast<float>(w[1]), static_cast<float>(w[2])};
+    }
+};
+
+// The nearest entry so far along the ray: its parameter and the outward normal there.
+struct Entry {
+    double t;  // starts at the cast's length: nothing beyond counts
+    D3 n{};
+    bool hit = false;
+    void offer(double at, const D3& normal) {
+        if (at > t) return;
+        t = at;
+        n = normal;
+        hit = true;
+    }
+};
+
+// The pieces below are each entered from outside them: a cast starts outside the whole shape.
+
+void enter_sphere(const D3& o, const D3& d, const D3& c, double radius, Entry& e) {
+    D3 m = o - c;
+    double b = dot3(m, d), q = dot3(m, m) - radius * radius;
+    if (b >= 0) return;  // moving away
+    double disc = b * b - q;
+    if (disc < 0) return;
+    double t = std::max(0.0, -b - std::sqrt(disc));
+    e.offer(t, (m + d * t) * (1 / radius));
+}
+
+// The side of a cylinder along axis k through c, from c[k] + lo to c[k] + hi. Its flat ends
+// lie inside the balls or slabs that go with it, so they are never met first.
+void enter_cylinder(const D3& o, const D3& d, int k, const D3& c, double lo, double hi, double radius, Entry& e) {
+    int i = (k + 1) % 3, j = (k + 2) % 3;
+    double mi = o[i] - c[i], mj = o[j] - c[j];
+    double a = d[i] * d[i] + d[j] * d[j];
+    double b = mi * d[i] + mj * d[j];
+    double q = mi * mi + mj * mj - radius * radius;
+    if (q <= 0 || b >= 0 || a < 1e-18) return;  // within its reach sideways, moving away, or along the axis
+    double disc = b * b - a * q;
+    if (disc < 0) return;
+    double t = (-b - std::sqrt(disc)) / a;
+    double y = o[k] + d[k] * t - c[k];
+    if (y < lo || y > hi) return;
+    D3 n;
+    n[i] = (mi + d[i] * t) / radius;
+    n[j] = (mj + d[j] * t) / radius;
+    e.offer(t, n);
+}
+
+// Box of half sizes h about the origin: the slab test.
+void enter_box(const D3& o, const D3& d, const D3& h, Entry& e) {
+    double tmin = -std::numeric_limits<double>::infinity(), tmax = std::numeric_limits<double>::infinity();
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12) {
+            if (std::fabs(o[i]) > h[i]) return;
+            continue;
+        }
+        double t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return;
+    }
+    if (axis < 0 || tmax < 0) return;
+    D3 n;
+    n[axis] = d[axis] < 0 ? 1 : -1;
+    e.offer(std::max(0.0, tmin), n);
+}
+
+// Box of half sizes h grown by r: three slabs, twelve edge cylinders and eight corner balls.
+void enter_rounded_box(const D3& o, const D3& d, const D3& h, double r, Entry& e) {
+    if (r <= 0) return enter_box(o, d, h, e);
+    // The box grown square holds the rounded one; where it is entered on a flat face, so is the other.
+    Entry outer{e.t};
+    enter_box(o, d, h + D3{{r, r, r}}, outer);
+    if (!outer.hit) return;
+    D3 p = o + d * outer.t;
+    int beyond = 0;
+    for (int i = 0; i < 3; ++i) beyond += std::fabs(p[i]) > h[i] ? 1 : 0;
+    if (beyond <= 1) return e.offer(outer.t, outer.n);
+    for (int k = 0; k < 3; ++k) {
+        D3 s = h;
+        s[k] += r;
+        enter_box(o, d, s, e);
+    }
+    for (int k = 0; k < 3; ++k) {
+        int i = (k + 1) % 3, j = (k + 2) % 3;
+        for (int si = -1; si <= 1; si += 2)
+            for (int sj = -1; sj <= 1; sj += 2) {
+                D3 c;
+                c[i] = si * h[i];
+                c[j] = sj * h[j];
+                enter_cylinder(o, d, k, c, -h[k], h[k], r, e);
+            }
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+        D3 c{{(corner & 1 ? 1 : -1) * h[0], (corner & 2 ? 1 : -1) * h[1], (corner & 4 ? 1 : -1) * h[2]}};
+        enter_sphere(o, d, c, r, e);
+    }
+}
+
+// A box, sphere or capsule as Bullet has it (scale included), about its own origin.
+struct Prim {
+    ShapeKind kind = ShapeKind::Box;
+    D3 half;            // box
+    double radius = 0;  // sphere, capsule
+    int axis = 1;       // capsule
+    double reach = 0;   // capsule: from its middle to a cap's centre
+};
+
+bool prim_of(const ColliderRec& r, Prim& p) {
+    p.kind = r.kind;
+    switch (r.kind) {
+        case ShapeKind::Box: {
+            btVector3 h = static_cast<const btBoxShape*>(r.shape.get())->getHalfExtentsWithMargin();
+            p.half = D3{{h.x(), h.y(), h.z()}};
+            return true;
+        }
+        case ShapeKind::Sphere: p.radius = static_cast<const btSphereShape*>(r.shape.get())->getRadius(); return true;
+        case ShapeKind::Capsule: {
+            auto* s = static_cast<const btCapsuleShape*>(r.shape.get());
+            p.radius = s->getRadius();
+            p.reach = s->getHalfHeight();
+            p.axis = s->getUpAxis();
+            return true;
+        }
+        case ShapeKind::Mesh: return false;
+    }
+    return false;
+}
+
+enum class Met { No, Inside, Hit };
+
+// The ray o + t d (d of unit length, t up to e.t) of a sphere of radius r against the shape.
+Met cast_prim(const Prim& p, const D3& o, const D3& d, double r, Entry& e) {
+    // Closest point of the shape's core (box, centre or segment) and how far the grown shape reaches from it.
+    D3 q;
+    double rim = r;
+    if (p.kind == ShapeKind::Box) {
+        for (int i = 0; i < 3; ++i) q[i] = std::clamp(o[i], -p.half[i], p.half[i]);
+    } else {
+        rim += p.radius;
+        if (p.kind == ShapeKind::Capsule) q[p.axis] = std::clamp(o[p.axis], -p.reach, p.reach);
+    }
+    D3 off = o - q;
+    double gap = std::sqrt(dot3(off, off));
+    if (r <= 0 ? gap <= rim : gap < rim - std::min(kStartInside, r / 2)) return Met::Inside;
+    if (gap <= rim) {
+        // A sphere just touching at the start meets the shape at once if it moves in.
+        if (dot3(off, d) >= 0) return Met::No;
+        e.offer(0, off * (1 / gap));
+        return Met::Hit;
+    }
+    switch (p.kind) {
+        case ShapeKind::Box: enter_rounded_box(o, d, p.half, r, e); break;
+        case ShapeKind::Sphere: enter_sphere(o, d, D3{}, rim, e); break;
+        case ShapeKind::Capsule: {
+            D3 a, b;
+            a[p.axis] = -p.reach;
+            b[p.axis] = p.reach;
+            enter_sphere(o, d, a, rim, e);
+            enter_sphere(o, d, b, rim, e);
+            if (p.reach > 0) enter_cylinder(o, d, p.axis, D3{}, -p.reach, p.reach, rim, e);
+            break;
+        }
+        case ShapeKind::Mesh: break;
+    }
+    return e.hit ? Met::Hit : Met::No;
+}
+
+// Bullet's tests against one mesh collider (triangles, or a hull on a body), nearest hit only.
+struct MeshRay : btCollisionWorld::RayResultCallback {
+    const btTransform* pose = nullptr;
+    btVector3 normal{0, 0, 0};
+    int triangle = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_world) override {
+        if (r.m_hitFraction <= 0 || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        normal = normal_world ? r.m_hitNormalLocal : pose->getBasis() * r.m_hitNormalLocal;
+        return m_closestHitFraction;
+    }
+};
+
+struct MeshSweep : btCollisionWorld::ConvexResultCallback {
+    const btTransform* pose = nullptr;
+    const StartSet* start = nullptr;
+    const btCollisionObject* object = nullptr;
+    int piece = -1;          // compound child, for what the sphere starts inside
+    bool triangles = false;  // or: by triangle
+    bool hit = false;
+    btVector3 point{0, 0, 0}, normal{0, 0, 0};
+    int triangle = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_world) override {
+        int tri = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        if (start->count({object, triangles ? tri : piece})) return m_closestHitFraction;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        hit = true;
+        triangle = tri;
+        point = r.m_hitPointLocal;
+        normal = normal_world ? r.m_hitNormalLocal : pose->getBasis() * r.m_hitNormalLocal;
+        return m_closestHitFraction;
+    }
+};
+
 }  // namespace
+
+bool World::ray(const Vec3& origin, const Vec3& dir, float dist, const CastOptions& o, std::vector<RaycastHit>& out,
+                bool all) {
+    return cast(origin, 0, dir, dist, o, out, all);
+}
 
 bool World::sweep(const Vec3& origin, float radius, const Vec3& dir, float dist, const CastOptions& o,
                   std::vector<RaycastHit>& out, bool all) {
+    return cast(origin, std::isfinite(radius) && radius > 0 ? radius : 0, dir, dist, o, out, all);
+}
+
+bool World::cast(const Vec3& origin, float radius, const Vec3& dir, float dist, const CastOptions& o,
+                 std::vector<RaycastHit>& out, bool all) {
     out.clear();
-    if (!std::isfinite(radius) || radius <= 0) return ray(origin, dir, dist, o, out, all);
     Vec3 d = dir.normalized();
-    if (d.sqr_length() == 0 || !(dist > 0)) return false;
+    if (!(d.sqr_length() > 0.5f) || !(dist > 0)) return false;  // no direction (or not a number)
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
     dist = std::min(dist, kMaxCast);
     flush();
     if (!world_) return false;
     Accept acc{o};
-    btSphereShape sphere(radius);
+    btVector3 from = bt(origin), to = bt(origin + d * dist);
 
-    // What the sphere starts inside is not hit.
+    // Broad phase: what the cast's path passes by, from the boxes Bullet keeps.
+    struct Candidates : btBroadphaseRayCallback {
+        std::vector<const btCollisionObject*>& found;
+        explicit Candidates(std::vector<const btCollisionObject*>& f) : found(f) {}
+        bool process(const btBroadphaseProxy* p) override {
+            found.push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
+            return true;
+        }
+    } passing(cast_candidates_);
+    cast_candidates_.clear();
+    const float dd[3] = {d.x, d.y, d.z};
+    for (int i = 0; i < 3; ++i) {
+        passing.m_rayDirectionInverse[i] = dd[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dd[i];
+        passing.m_signs[i] = passing.m_rayDirectionInverse[i] < 0;
+    }
+    passing.m_lambda_max = dist;
+    btVector3 grow(radius, radius, radius);
+    broadphase_->rayTest(from, to, passing, -grow, grow);
+
+    // Meshes go to Bullet: triangles are exact there, and a sphere against them is left to its sweep.
+    std::unique_ptr<btSphereShape> ball;
+    std::unique_ptr<btCollisionObject> probe;
     StartSet start;
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(shift(bt(origin)));
-    StartOverlaps scb;
-    scb.accept = [&](const btCollisionObject* co) { return acc.object(co); };
-    scb.probe = &probe;
-    scb.start = &start;
-    world_->contactTest(&probe, scb);
+    std::vector<const btCollisionObject*> probed;
+    auto mesh_cast = [&](ColliderRec& rec, btCollisionObject* co, const btTransform& pose, int piece) {
+        bool triangles = !rec.hull;
+        if (radius <= 0) {
+            MeshRay cb;
+            cb.pose = &pose;
+            btCollisionWorld::rayTestSingle(shift(from), shift(to), co, rec.shape.get(), pose, cb);
+            if (!cb.hasHit()) return;
+            out.push_back(make_hit(&rec, vec(from.lerp(to, cb.m_closestHitFraction)), vec(cb.normal),
+                                   static_cast<float>(cb.m_closestHitFraction) * dist, triangles ? cb.triangle : -1));
+            return;
+        }
+        if (!probe) {
+            // What the sphere starts inside is not hit.
+            ball = std::make_unique<btSphereShape>(radius);
+            probe = std::make_unique<btCollisionObject>();
+            probe->setCollisionShape(ball.get());
+            probe->setWorldTransform(shift(from));
+        }
+        if (std::find(probed.begin(), probed.end(), co) == probed.end()) {
+            probed.push_back(co);
+            StartOverlaps scb;
+            scb.accept = [](const btCollisionObject*) { return true; };
+            scb.probe = probe.get();
+            scb.start = &start;
+            world_->contactPairTest(probe.get(), co, scb);
+        }
+        MeshSweep cb;
+        cb.pose = &pose;
+        cb.start = &start;
+        cb.object = co;
+        cb.piece = piece;
+        cb.triangles = triangles;
+        // No allowed penetration: the dispatcher's allowance (for its own sweeps) stops 4 cm short.
+        btCollisionWorld::objectQuerySingle(ball.get(), shift(from), shift(to), co, rec.shape.get(), pose, cb, 0);
+        if (!cb.hit) return;
+        out.push_back(make_hit(&rec, vec(cb.point), vec(cb.normal), static_cast<float>(cb.m_closestHitFraction) * dist,
+                               triangles ? cb.triangle : -1));
+    };
 
-    struct Cb : btCollisionWorld::ConvexResultCallback {
-        const Accept& acc;
-        const StartSet& start;
-        std::vector<RaycastHit>& hits;
-        bool all;
-        float dist;
-        Cb(const Accept& a, const StartSet& s, std::vector<RaycastHit>& h, bool al, float di)
-            : acc(a), start(s), hits(h), all(al), dist(di) {}
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            return acc.object(static_cast<const btCollisionObject*>(p->m_clientObject));
+    auto cast_one = [&](ColliderRec& rec, btCollisionObject* co, const btTransform& pose, int piece) {
+        if (!rec.shape || !acc.collider(&rec)) return;
+        Prim p;
+        if (!prim_of(rec, p)) return mesh_cast(rec, co, pose, piece);
+        Frame f(pose);
+        Entry e{dist};
+        if (cast_prim(p, f.local_point(origin), f.local_dir(d), radius, e) != Met::Hit) return;
+        Vec3 n = f.world_dir(e.n);
+        float t = static_cast<float>(e.t);
+        out.push_back(make_hit(&rec, origin + d * t - n * radius, n, t, -1));
+    };
+
+    for (const btCollisionObject* cco : cast_candidates_) {
+        auto* co = const_cast<btCollisionObject*>(cco);  // Bullet's single-object tests take it so
+        if (!acc.object(co)) continue;
+        if (co->getUserIndex() == kOwnCollider) {
+            cast_one(*static_cast<ColliderRec*>(co->getUserPointer()), co, co->getWorldTransform(), -1);
+            continue;
         }
-        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_world) override {
-            int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            ColliderRec* rec = World::collider_at(r.m_hitCollisionObject, idx);
-            if (!rec || !acc.collider(rec)) return m_closestHitFraction;
-            int sub = sub_index(r.m_hitCollisionObject, idx);
-            if (start.count({r.m_hitCollisionObject, sub})) return m_closestHitFraction;
-            btVector3 n = normal_world ? r.m_hitNormalLocal
-                                       : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            RaycastHit h = make_hit(rec, r.m_hitPointLocal, n, static_cast<float>(r.m_hitFraction) * dist, sub);
-            if (all) {
-                hits.push_back(h);
-            } else if (r.m_hitFraction < m_closestHitFraction) {
-                m_closestHitFraction = r.m_hitFraction;
-                hits.assign(1, h);
+        auto* b = static_cast<BodyRec*>(co->getUserPointer());
+        for (size_t i = 0; i < b->children.size(); ++i) {
+            if (!b->compound) {
+                cast_one(*b->children[i], co, co->getWorldTransform(), -1);
+                continue;
             }
-            return m_closestHitFraction;
+            int ci = static_cast<int>(i);
+            cast_one(*b->children[i], co,
+                     co->getWorldTransform() * static_cast<btCompoundShape*>(b->shape)->getChildTransform(ci), ci);
         }
-    } cb(acc, start, out, all, dist);
-    world_->convexSweepTest(&sphere, shift(bt(origin)), shift(bt(origin + d * dist)), cb);
+    }
     settle(out);
+    if (!all && out.size() > 1) out.resize(1);
     return !out.empty();
 }
 

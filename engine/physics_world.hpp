@@ -190,6 +190,10 @@ private:
     };
     struct Accept;
 
+    // Rays are casts of radius 0.
+    bool cast(const Vec3& origin, float radius, const Vec3& dir, float dist, const CastOptions& o,
+              std::vector<RaycastHit>& out, bool all);
+
     void ensure_bullet();
     BodyRec* find_body(Object& o) const;
     void assign_bodies();
@@ -244,6 +248,7 @@ private:
     std::unordered_set<uint64_t> overlap_keys_;
     std::unordered_map<uint64_t, TriggerPair> now_inside_;
     std::vector<Stay> stays_;
+    std::vector<const btCollisionObject*> cast_candidates_;  // scratch of the casts
 };
 
 World* current_world();

@@ -1,5 +1,7 @@
 // Rigid bodies, trigger entries, contacts, materials and casts, in small scenes built in code.
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -314,6 +316,278 @@ TEST_F(PhysicsTest, SphereCastsHitSkipTriggersAndSkipTheCaster) {
     wall.set_position({8, 1, 0});
     ASSERT_TRUE(eng::sphere_cast({-3, 1, 0}, 0.2f, {1, 0, 0}, 20, hit, not_me));
     EXPECT_NEAR(hit.distance, 10.7f, 0.03f);
+}
+
+// ---- exact casts ----
+
+// A box, sphere or capsule to cast at, and a cast given in the target's own frame: the
+// test places both with the target's pose, so any pose can be checked against numbers
+// worked out by hand for the shape at rest.
+enum class Shape { Box, Sphere, Capsule };
+struct Target {
+    Shape shape = Shape::Box;
+    Vec3 size{1, 1, 1};  // box: size; sphere: x = radius; capsule: x = radius, y = height, z = direction
+    Vec3 at{};
+    Vec3 euler{};
+    Vec3 scale{1, 1, 1};
+};
+struct CastCase {
+    const char* what;
+    Target target;
+    Vec3 from, dir;
+    float radius;    // 0: a ray
+    float distance;  // negative: no hit
+    Vec3 normal{}, point{};
+};
+
+class PhysicsCastTest : public PhysicsTest {
+protected:
+    Object& make(const Target& t) {
+        Object& o = e.create_object("target");
+        o.set_position(t.at);
+        o.set_rotation(Quat::euler(t.euler));
+        o.set_local_scale(t.scale);
+        switch (t.shape) {
+            case Shape::Box: o.add_component<BoxCollider>().size = t.size; break;
+            case Shape::Sphere: o.add_component<SphereCollider>().radius = t.size.x; break;
+            case Shape::Capsule: {
+                auto& c = o.add_component<CapsuleCollider>();
+                c.radius = t.size.x;
+                c.height = t.size.y;
+                c.direction = static_cast<int>(t.size.z);
+            }
+        }
+        return o;
+    }
+    void check(const std::vector<CastCase>& cases) {
+        for (const CastCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Object& target = make(c.target);
+            Quat q = Quat::euler(c.target.euler);
+            Vec3 from = c.target.at + q * c.from, dir = q * c.dir.normalized();
+            float reach = std::max(10.0f, c.distance + 1);
+            RaycastHit hit;
+            bool met = c.radius > 0 ? eng::sphere_cast(from, c.radius, dir, reach, hit) : eng::raycast(from, dir, reach, hit);
+            auto all = c.radius > 0 ? eng::sphere_cast_all(from, c.radius, dir, reach) : eng::raycast_all(from, dir, reach);
+            if (c.distance < 0) {
+                EXPECT_FALSE(met) << "hit at " << hit.distance;
+                EXPECT_TRUE(all.empty());
+            } else if (!met) {
+                ADD_FAILURE() << "no hit";
+            } else {
+                EXPECT_EQ(hit.object, &target);
+                EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+                Vec3 n = q * c.normal.normalized(), p = c.target.at + q * c.point;
+                EXPECT_LT(eng::distance(hit.normal, n), 1e-3f) << hit.normal.x << " " << hit.normal.y << " " << hit.normal.z;
+                EXPECT_LT(eng::distance(hit.point, p), 1e-3f) << hit.point.x << " " << hit.point.y << " " << hit.point.z;
+                ASSERT_EQ(all.size(), 1u);
+                EXPECT_NEAR(all[0].distance, hit.distance, 1e-6f);
+            }
+            target.set_active(false);
+        }
+    }
+};
+
+const Vec3 kDown{0, -1, 0};
+const Target kBigFloor{Shape::Box, {400, 1, 1200}};  // its top at y = 0.5
+const Target kCrate{Shape::Box, {2, 2, 2}, {5, 2, -3}, {10, 35, -20}};
+const Target kBall{Shape::Sphere, {0.5f, 0, 0}, {2, 1, 3}};
+const Target kLog{Shape::Capsule, {0.5f, 3, 2}};  // along z, caps centred at z = +-1
+
+TEST_F(PhysicsCastTest, RaysMeetBoxesSpheresAndCapsulesExactly) {
+    check({
+        {"floor centre", kBigFloor, {0, 1.13f, 0}, kDown, 0, 0.63f, {0, 1, 0}, {0, 0.5f, 0}},
+        {"floor far out", kBigFloor, {187.3f, 1.13f, -561.9f}, kDown, 0, 0.63f, {0, 1, 0}, {187.3f, 0.5f, -561.9f}},
+        {"floor off centre", kBigFloor, {-123.45f, 1.13f, 321.7f}, kDown, 0, 0.63f, {0, 1, 0}, {-123.45f, 0.5f, 321.7f}},
+        {"floor by its corner", kBigFloor, {199.95f, 1.13f, 599.95f}, kDown, 0, 0.63f, {0, 1, 0}, {199.95f, 0.5f, 599.95f}},
+        {"floor from high up", kBigFloor, {55.5f, 40.5f, -70.25f}, kDown, 0, 40, {0, 1, 0}, {55.5f, 0.5f, -70.25f}},
+        {"floor placed low", {Shape::Box, {400, 1, 1200}, {30, -3, -40}}, {100.2f, 9.5f, 440.7f}, kDown, 0, 9, {0, 1, 0},
+         {100.2f, 0.5f, 440.7f}},
+        {"floor beside it", kBigFloor, {200.05f, 1.13f, 0}, kDown, 0, -1},
+        {"long box turned about y", {Shape::Box, {4, 1, 1}, {0, 0, 0}, {0, 90, 0}}, {1.8f, 5, 0}, kDown, 0, 4.5f, {0, 1, 0},
+         {1.8f, 0.5f, 0}},
+        {"scaled box", {Shape::Box, {1, 1, 1}, {0, 0, 0}, {}, {3, 0.5f, 2}}, {1.4f, 2, 0.9f}, kDown, 0, 1.75f, {0, 1, 0},
+         {1.4f, 0.25f, 0.9f}},
+        {"scaled box beside it", {Shape::Box, {1, 1, 1}, {0, 0, 0}, {}, {3, 0.5f, 2}}, {1.6f, 2, 0}, kDown, 0, -1},
+        {"posed box top", kCrate, {0.5f, 4, -0.7f}, kDown, 0, 3, {0, 1, 0}, {0.5f, 1, -0.7f}},
+        {"posed box side", kCrate, {-4, 0.2f, 0.3f}, {1, 0, 0}, 0, 3, {-1, 0, 0}, {-1, 0.2f, 0.3f}},
+        {"sphere", kBall, {0.3f, 3, 0}, kDown, 0, 2.6f, {0.6f, 0.8f, 0}, {0.3f, 0.4f, 0}},
+        {"sphere far away", {Shape::Sphere, {2, 0, 0}, {300, 5, -800}}, {1.2f, 15, 0}, kDown, 0, 13.4f, {0.6f, 0.8f, 0},
+         {1.2f, 1.6f, 0}},
+        {"capsule side", kLog, {0, 3, 0.3f}, kDown, 0, 2.5f, {0, 1, 0}, {0, 0.5f, 0.3f}},
+        {"capsule cap", kLog, {0, 3, 1.3f}, kDown, 0, 2.6f, {0, 0.8f, 0.6f}, {0, 0.4f, 1.3f}},
+        {"capsule end on", kLog, {0, 0, -5}, {0, 0, 1}, 0, 3.5f, {0, 0, -1}, {0, 0, -1.5f}},
+        {"capsule past its end", kLog, {0, 3, 1.55f}, kDown, 0, -1},
+        {"capsule laid down", {Shape::Capsule, {0.5f, 3, 1}, {1, 2, 3}, {90, 0, 0}}, {0.3f, 0.2f, 3}, {0, 0, -1}, 0, 2.6f,
+         {0.6f, 0, 0.8f}, {0.3f, 0.2f, 0.4f}},
+    });
+}
+
+TEST_F(PhysicsCastTest, SphereCastsMeetFacesEdgesAndCornersExactly) {
+    const float s2 = std::sqrt(2.0f);
+    // The crate is 2 x 2 x 2, posed; the casting sphere has radius 0.25.
+    check({
+        {"crate face", kCrate, {0.3f, 3, -0.2f}, kDown, 0.25f, 1.75f, {0, 1, 0}, {0.3f, 1, -0.2f}},
+        {"crate edge", kCrate, {1.2f, 3, 0}, kDown, 0.25f, 1.85f, {0.8f, 0.6f, 0}, {1, 1, 0}},
+        {"crate corner", kCrate, {1.12f, 3, 1.09f}, kDown, 0.25f, 1.8f, {0.48f, 0.8f, 0.36f}, {1, 1, 1}},
+        {"crate edge head on", kCrate, {3, 3, 0.5f}, {-1, -1, 0}, 0.25f, 2 * s2 - 0.25f, {1, 1, 0}, {1, 1, 0.5f}},
+        {"crate corner head on", kCrate, {3, 3, 3}, {-1, -1, -1}, 0.25f, 2 * std::sqrt(3.0f) - 0.25f, {1, 1, 1}, {1, 1, 1}},
+        {"crate passed by", kCrate, {1.3f, 3, 0}, kDown, 0.25f, -1},
+        {"crate corner passed by", kCrate, {1.2f, 3, 1.2f}, kDown, 0.25f, -1},
+        {"floor far out", kBigFloor, {187.3f, 1.43f, -561.9f}, kDown, 0.3f, 0.63f, {0, 1, 0}, {187.3f, 0.5f, -561.9f}},
+        {"floor edge", kBigFloor, {200.1f, 2, 0}, kDown, 0.3f, 1.5f - std::sqrt(0.08f), {0.1f, std::sqrt(0.08f), 0},
+         {200, 0.5f, 0}},
+        {"sphere", {Shape::Sphere, {0.5f, 0, 0}}, {0.3f, 3, 0}, kDown, 0.25f, 3 - std::sqrt(0.4725f),
+         {0.4f, std::sqrt(0.4725f) / 0.75f, 0}, {0.2f, std::sqrt(0.4725f) / 1.5f, 0}},
+        {"capsule cap", kLog, {0, 3, 1.3f}, kDown, 0.25f, 3 - std::sqrt(0.4725f), {0, std::sqrt(0.4725f) / 0.75f, 0.4f},
+         {0, std::sqrt(0.4725f) / 1.5f, 1.2f}},
+        {"capsule side", kLog, {0.2f, 3, -0.5f}, kDown, 0.25f, 3 - std::sqrt(0.5225f), {0.2f, std::sqrt(0.5225f), 0},
+         {0.2f / 1.5f, std::sqrt(0.5225f) / 1.5f, -0.5f}},
+    });
+}
+
+// The distance along a ray at which a ball of radius r first touches a shape, found by
+// stepping by the exact distance to the shape, against the casts at many random angles.
+TEST_F(PhysicsCastTest, SphereCastsAgreeWithTheDistanceToTheShape) {
+    struct Shaped {
+        Target target;
+        float (*gap)(Vec3 local);  // distance from a point outside to the shape at rest
+    };
+    const Shaped shapes[] = {
+        {{Shape::Box, {3, 1, 2}, {4, 1, -2}, {25, -40, 15}},
+         [](Vec3 p) {
+             Vec3 q{std::fabs(p.x) - 1.5f, std::fabs(p.y) - 0.5f, std::fabs(p.z) - 1};
+             Vec3 out{std::max(q.x, 0.0f), std::max(q.y, 0.0f), std::max(q.z, 0.0f)};
+             return out.length() + std::min(std::max({q.x, q.y, q.z}), 0.0f);
+         }},
+        {{Shape::Capsule, {0.4f, 2, 0}, {-1, 2, 5}, {0, 30, 60}},
+         [](Vec3 p) { return Vec3{std::max(std::fabs(p.x) - 0.6f, 0.0f), p.y, p.z}.length() - 0.4f; }},
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (const Shaped& s : shapes) {
+        Object& target = make(s.target);
+        Quat q = Quat::euler(s.target.euler);
+        auto gap = [&](Vec3 w) { return s.gap(q.conjugate() * (w - s.target.at)); };
+        int hits = 0;
+        for (int i = 0; i < 400; ++i) {
+            float r = i % 4 == 0 ? 0 : 0.05f + 0.6f * (u(rng) + 1) / 2;
+            Vec3 from = s.target.at + Vec3{u(rng), u(rng), u(rng)} * 4;
+            if (gap(from) < r + 0.01f) continue;
+            Vec3 aim = s.target.at + Vec3{u(rng), u(rng), u(rng)} * 1.5f;
+            Vec3 dir = (aim - from).normalized();
+            // Reference: step by the gap left; it never steps past the first touch.
+            float t = 0, expect = -1;
+            for (int k = 0; k < 20000 && t < 12; ++k) {
+                float left = gap(from + dir * t) - r;
+                if (left < 2e-6f) {
+                    expect = t;
+                    break;
+                }
+                t += left;
+            }
+            RaycastHit hit;
+            bool met = r > 0 ? eng::sphere_cast(from, r, dir, 12, hit) : eng::raycast(from, dir, 12, hit);
+            SCOPED_TRACE(testing::Message() << "case " << i << " radius " << r);
+            if (expect < 0) {
+                EXPECT_FALSE(met) << "hit at " << hit.distance;
+                continue;
+            }
+            ++hits;
+            ASSERT_TRUE(met) << "expected at " << expect;
+            EXPECT_EQ(hit.object, &target);
+            EXPECT_NEAR(hit.distance, expect, 1e-3f);
+            EXPECT_NEAR(gap(hit.point), 0, 1e-3f) << "the hit point lies on the surface";
+            Vec3 centre = from + dir * hit.distance;
+            EXPECT_LT(eng::distance(centre - hit.normal * r, hit.point), 1e-3f);
+            EXPECT_LE(dot(hit.normal, dir), 1e-4f) << "the normal faces the cast";
+        }
+        EXPECT_GT(hits, 100);
+        target.set_active(false);
+    }
+}
+
+TEST_F(PhysicsCastTest, CastsSkipWhatTheyStartInsideAndListTheRestNearestFirst) {
+    ground();
+    Object& crate = e.create_object("crate");
+    crate.set_position({0, 2, 0});
+    crate.add_component<BoxCollider>();
+    Object& ball = e.create_object("ball");
+    ball.set_position({0, 4, 0});
+    ball.add_component<SphereCollider>().radius = 0.5f;
+    // A body of two colliders: a box and, on a child, a sphere 1.5 above it.
+    Object& drone = e.create_object("drone");
+    drone.set_position({0, 6, 0});
+    drone.add_component<BoxCollider>();
+    auto& body = drone.add_component<Rigidbody>();
+    body.use_gravity = false;
+    Object& dome = e.create_object("dome", &drone);
+    dome.set_local_position({0, 1.5f, 0});
+    dome.add_component<SphereCollider>().radius = 0.5f;
+    frames(1);
+
+    const Vec3 top{0.2f, 10, 0.1f};
+    const float off = std::sqrt(0.05f);  // of the column from the spheres' centres
+    auto names = [](const std::vector<RaycastHit>& hits) {
+        std::string s;
+        for (auto& h : hits) s += h.object->name + " ";
+        return s;
+    };
+    auto rays = eng::raycast_all(top, {0, -1, 0}, 20);
+    ASSERT_EQ(names(rays), "dome drone ball crate ground ");
+    const float ray_at[] = {2.5f - std::sqrt(0.25f - 0.05f), 3.5f, 6 - std::sqrt(0.25f - 0.05f), 7.5f, 10};
+    for (size_t i = 0; i < rays.size(); ++i) EXPECT_NEAR(rays[i].distance, ray_at[i], 1e-3f) << rays[i].object->name;
+    EXPECT_EQ(rays[1].rigidbody, &body);
+    EXPECT_EQ(rays[0].rigidbody, &body) << "the child's collider belongs to the drone's body";
+    auto balls = eng::sphere_cast_all(top, 0.2f, {0, -1, 0}, 20);
+    ASSERT_EQ(names(balls), "dome drone ball crate ground ");
+    const float ball_at[] = {2.5f - std::sqrt(0.49f - off * off), 3.3f, 6 - std::sqrt(0.49f - off * off), 7.3f, 9.8f};
+    for (size_t i = 0; i < balls.size(); ++i) EXPECT_NEAR(balls[i].distance, ball_at[i], 1e-3f) << balls[i].object->name;
+    CastOptions not_drone;
+    not_drone.ignore_body = &body;
+    EXPECT_EQ(names(eng::raycast_all(top, {0, -1, 0}, 20, not_drone)), "ball crate ground ");
+
+    RaycastHit hit;
+    // From inside the crate: down to the ground, up to the ball.
+    ASSERT_TRUE(eng::raycast({0.2f, 2, 0.1f}, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.object->name, "ground");
+    EXPECT_NEAR(hit.distance, 2, 1e-3f);
+    ASSERT_TRUE(eng::raycast({0.2f, 2, 0.1f}, {0, 1, 0}, 20, hit));
+    EXPECT_EQ(hit.object, &ball);
+    EXPECT_NEAR(hit.distance, 2 - std::sqrt(0.25f - 0.05f), 1e-3f);
+    // A sphere from the ball's centre, and one sunk 5 cm into the crate's top: both pass out.
+    ASSERT_TRUE(eng::sphere_cast({0, 4, 0}, 0.2f, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.object, &crate);
+    EXPECT_NEAR(hit.distance, 4 - 2.7f, 1e-3f);
+    ASSERT_TRUE(eng::sphere_cast({0.2f, 2.65f, 0.1f}, 0.2f, {0, 1, 0}, 20, hit));
+    EXPECT_EQ(hit.object, &ball);
+    EXPECT_NEAR(hit.distance, 4 - std::sqrt(0.49f - off * off) - 2.65f, 1e-3f);
+    // Resting on the ground: met at once going down, not at all going along it.
+    ASSERT_TRUE(eng::sphere_cast({3, 0.2f, 3}, 0.2f, {0, -1, 0}, 1, hit));
+    EXPECT_EQ(hit.object->name, "ground");
+    EXPECT_NEAR(hit.distance, 0, 1e-6f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-6f);
+    EXPECT_FALSE(eng::sphere_cast({3, 0.2f, 3}, 0.2f, {1, 0, 0}, 5, hit));
+    // No direction, or none that is a number: nothing is hit.
+    EXPECT_FALSE(eng::raycast(top, {0, 0, 0}, 20, hit));
+    EXPECT_FALSE(eng::sphere_cast(top, 0.2f, {NAN, -1, 0}, 20, hit));
+}
+
+TEST_F(PhysicsCastTest, CastsOntoMeshes) {
+    Object& floor = e.create_object("floor");
+    floor.set_position({1, -2, 3});
+    floor.add_component<eng::MeshCollider>().primitive = "plane";
+    RaycastHit hit;
+    ASSERT_TRUE(eng::raycast({3.3f, 5, 4.1f}, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.object, &floor);
+    EXPECT_NEAR(hit.distance, 7, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-4f);
+    EXPECT_GE(hit.triangle_index, 0);
+    ASSERT_TRUE(eng::sphere_cast({3.3f, 5, 4.1f}, 0.3f, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.object, &floor);
+    EXPECT_NEAR(hit.distance, 6.7f, 1e-3f);
+    EXPECT_GE(hit.triangle_index, 0);
+    EXPECT_FALSE(eng::raycast({7, 5, 4}, {0, -1, 0}, 20)) << "beside the 10 x 10 plane";
 }
 
 // ---- bodies ----
