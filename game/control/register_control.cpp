@@ -1,12 +1,20 @@
 #include "game/control/BasicBehaviour.hpp"
+#include "game/control/FlyBehaviour.hpp"
+#include "game/control/GenericBehaviour.hpp"
+#include "game/control/MoveBehaviour.hpp"
 #include "game/control/ThirdPersonOrbitCamBasic.hpp"
+#include "game/control/robot_root_motion.hpp"
 #include "game/register.hpp"
 
 namespace game {
 
 void register_control() {
-    register_BasicBehaviour();
     register_ThirdPersonOrbitCamBasic();
+    register_BasicBehaviour();
+    register_GenericBehaviour();  // before the behaviours that inherit its fields
+    register_MoveBehaviour();
+    register_FlyBehaviour();
+    register_robot_root_motion();
 }
 
 }  // namespace game

@@ -102,6 +102,7 @@ protected:
         robot = &obj("robot", true, robot_parent);
         robot_anim = &robot->add_component<eng::Animator>();
         robot_move = &robot->add_component<game::BasicBehaviour>();
+        robot_move->set_enabled(false);  // only its sprint flag is read here; it does not steer
         robot_move->sprint = true;
         car_parent = &counted("car parent", false);
         car = &obj("car", true, car_parent);
@@ -149,10 +150,12 @@ protected:
             gm->car_positions.push_back(&cp);
         }
 
-        main_cam = &obj("main camera");
+        main_cam = &obj("main camera", false);
         main_cam->tag = "MainCamera";
         main_cam->add_component<eng::Camera>();
         orbit = &main_cam->add_component<game::ThirdPersonOrbitCamBasic>();
+        orbit->player = robot;  // wired before it wakes, as the scene does
+        main_cam->set_active(true);
     }
 
     StoryLevel make_level(int i) {

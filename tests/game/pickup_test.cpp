@@ -30,7 +30,7 @@ protected:
           canvas(counted("robot canvas")),
           level(inactive("level 1")),
           patient_pos(e.create_object("patient pos")),
-          main_cam(e.create_object("main camera")),
+          main_cam(inactive("main camera")),
           orbit(main_cam.add_component<game::ThirdPersonOrbitCamBasic>()),
           pick_btn(counted("pickup button", false)),
           checkup_btn(counted("check-up button", false)) {
@@ -42,6 +42,9 @@ protected:
         rbody->is_kinematic = true;
         fly = &add_fly(robot.object(), true);
         main_cam.tag = "MainCamera";
+        main_cam.add_component<eng::Camera>();
+        orbit.player = &robot.object();  // wired before it wakes, as the scene does
+        main_cam.set_active(true);
         patient_pos.set_position({-40, 0, 3});
         patient_pos.set_rotation(eng::Quat::euler(0, 180, 0));
         line.add_component<eng::LineRenderer>().set_position_count(2);
