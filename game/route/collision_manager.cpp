@@ -1,6 +1,8 @@
 #include "game/route/collision_manager.hpp"
 
 #include "engine/registry.hpp"
+#include "game/control/FlyBehaviour.hpp"
+#include "game/core/need.hpp"
 #include "game/control/ThirdPersonOrbitCamBasic.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/level/Game_Manager_.hpp"
@@ -13,29 +15,10 @@ namespace game {
 
 namespace {
 
-// Only for writing one registered field from code: no object paths or materials involved.
-struct FieldWriter final : eng::LoadContext {
-    eng::Object* resolve(eng::Object&, std::string_view) override { return nullptr; }
-    eng::Material* material(std::string_view) override { return nullptr; }
-    [[noreturn]] void fail(std::string reason) override { eng::setup_error(reason); }
-};
-
-// The robot's flight component comes with the robot-control code; it is reached by its
-// registered class and field names so that the points do not depend on its header.
-void clear_fly(eng::Object& robot) {
-    eng::Component* fly = robot.get_component("FlyBehaviour");
-    if (!fly) eng::setup_error(robot.path() + " has no FlyBehaviour");
-    const eng::FieldInfo* field = fly->info().field("fly");
-    if (!field) eng::setup_error("FlyBehaviour has no field \"fly\"");
-    FieldWriter ctx;
-    ctx.self = &robot;
-    field->set(*fly, eng::json(false), ctx);
-}
-
 // Brings a flying robot down: held grounded by `stand_up`, no flight, gravity back on.
 void robot_landing(Game_Manager_& gm) {
     gm.stand_up = true;
-    clear_fly(*gm.Robot_);
+    need<FlyBehaviour>(*gm.Robot_).fly = false;
     auto* body = gm.Robot_->get_component<eng::Rigidbody>();
     if (!body) eng::setup_error(gm.Robot_->path() + " has no rigid body");
     body->use_gravity = true;

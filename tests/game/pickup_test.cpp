@@ -104,7 +104,7 @@ protected:
     eng::Object& pick_btn;
     eng::Object& checkup_btn;
     eng::Rigidbody* rbody = nullptr;
-    eng::Component* fly = nullptr;
+    game::FlyBehaviour* fly = nullptr;
     game::LineRenderHandle* handle = nullptr;
 };
 
@@ -137,7 +137,7 @@ TEST_F(PointScene, FlagsDecideInTheOrderHospitalPickupCheckup) {
         for (eng::Object* o : {&guide, &canvas}) o->set_active(true);
         gm.stand_up = gm.Rotate_ = false;
         game::TimeController::isGamePaused = false;
-        set_fly(*fly, true);
+        fly->fly = true;
         rbody->use_gravity = false;
         orbit.set_enabled(true);
         robot.object().set_position({50, 0, 0});

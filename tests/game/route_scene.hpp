@@ -5,6 +5,7 @@
 #include "engine/builtins.hpp"
 #include "engine/physics.hpp"
 #include "engine/registry.hpp"
+#include "game/control/FlyBehaviour.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace route_test {
@@ -18,28 +19,14 @@ public:
     void when_disabled() override { ++disables; }
 };
 
-// Stands in for the robot's flight component while the robot-control code does not provide one.
-class FlyStandIn : public eng::Behaviour {
-public:
-    bool fly = false;
-};
-
 inline void register_test_classes() {
     static bool done = false;
     if (done) return;
     done = true;
     eng::register_class<Activations>("RouteTestActivations");
-    if (!eng::Registry::get().find("FlyBehaviour"))
-        eng::register_class<FlyStandIn>("FlyBehaviour").field("fly", &FlyStandIn::fly);
 }
 
 class Scene : public test::EngineTest {
-    struct Writer final : eng::LoadContext {
-        eng::Object* resolve(eng::Object&, std::string_view) override { return nullptr; }
-        eng::Material* material(std::string_view) override { return nullptr; }
-        [[noreturn]] void fail(std::string reason) override { throw std::runtime_error(reason); }
-    };
-
 protected:
     Scene() { register_test_classes(); }
 
@@ -78,17 +65,13 @@ protected:
     void enter(eng::Collider& volume, eng::Collider& other) { e.deliver_trigger(volume, other); }
 
     // The robot's flight component, as the scene would carry it; disabled so that it only holds its flag.
-    eng::Component& add_fly(eng::Object& robot, bool flying) {
-        auto& c = robot.add_component(*eng::Registry::get().find("FlyBehaviour"));
+    game::FlyBehaviour& add_fly(eng::Object& robot, bool flying) {
+        auto& c = robot.add_component<game::FlyBehaviour>();
         c.set_enabled(false);
-        set_fly(c, flying);
+        c.fly = flying;
         return c;
     }
-    static bool fly_of(const eng::Component& c) { return c.info().field("fly")->get(c) == "true"; }
-    static void set_fly(eng::Component& c, bool on) {
-        Writer w;
-        c.info().field("fly")->set(c, eng::json(on), w);
-    }
+    static bool fly_of(const game::FlyBehaviour& c) { return c.fly; }
 
 };
 
