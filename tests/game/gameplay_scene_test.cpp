@@ -139,6 +139,7 @@ TEST_F(GameplayScene, EveryButtonReachesAComponentOfItsBoundClass) {
                     ADD_FAILURE() << o.path() << ": a binding without a target";
                     continue;
                 }
+                if (!b.cls) continue;  // shows or hides the target itself
                 bool found = false;
                 for (auto& c : b.target->components())
                     for (const eng::ClassInfo* ci = &c->info(); ci; ci = ci->base) found |= ci == b.cls;
@@ -187,6 +188,51 @@ TEST_F(GameplayScene, CheckUpHandsItsCameraBackToTheHandOver) {
     EXPECT_TRUE(gm().hospital_panel->active_in_hierarchy());
     EXPECT_TRUE(orbit->enabled());
     EXPECT_FALSE(at("/levels_/level_1/arrow_to_hospital/hospital_approach/hospital_point").active_in_hierarchy());
+}
+
+TEST_F(GameplayScene, DialogueAndCheckUpButtonsTakeThemselvesAway) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    run(0.5);
+    gm().ok_btn();
+    gm().Car_parent->set_active(false);
+    gm().Robot_parent->set_active(true);
+    frames(1);
+    auto press = [&](const std::string& path) {
+        auto* b = at(path).get_component<eng::Button>();
+        if (!b) throw std::runtime_error(path + " has no button");
+        b->click();
+    };
+
+    // The incident dialogue's OK hides the dialogue and gives the robot its controls back.
+    gm().robot_canvas->set_active(false);
+    at("/levels_/level_1/level_ui/incident_statment").set_active(true);
+    run(5.62);
+    press("/levels_/level_1/level_ui/incident_statment/ok_btn");
+    EXPECT_FALSE(at("/levels_/level_1/level_ui/incident_statment").active_self());
+    EXPECT_TRUE(gm().robot_canvas->active_in_hierarchy());
+
+    // A second press of the check-up button cannot start a second hand-over on the removed figure.
+    e.deliver_trigger(collider("/levels_/level_1/route/checkup_point"), *gm().Robot_->get_component<eng::Collider>());
+    eng::Object& checkup = at("/levels_/level_1/level_ui/checkup_btn");
+    ASSERT_TRUE(checkup.active_in_hierarchy());
+    press("/levels_/level_1/level_ui/checkup_btn");
+    EXPECT_FALSE(checkup.active_self());
+    run(0.5);
+    press("/levels_/level_1/level_ui/checkup_btn");
+    run(12);
+    EXPECT_EQ(e.log.count("men_"), 1);
+    EXPECT_EQ(errors(), 0) << first_error();
+
+    // The hospital dialogue's OK hides it and lets the robot out of the ambulance.
+    gm().Robot_parent->set_active(false);
+    gm().Car_parent->set_active(true);
+    at("/levels_/level_1/level_ui/hospital_statment").set_active(true);
+    run(5.62);
+    press("/levels_/level_1/level_ui/hospital_statment/ok_btn");
+    EXPECT_FALSE(at("/levels_/level_1/level_ui/hospital_statment").active_self());
+    EXPECT_TRUE(gm().Robot_parent->active_self());
+    EXPECT_FALSE(gm().Car_parent->active_self());
+    EXPECT_EQ(errors(), 0) << first_error();
 }
 
 TEST_F(GameplayScene, ThePondFailsTheLevelForTheVehicle) {
