@@ -41,11 +41,11 @@ int run(const Options& o) {
         return 0;
     }
 
-    const eng::SceneEntry* first = nullptr;
+    // The first scene: --scene by build index or name, else index 0.
     int index = 0;
     auto [end, ec] = std::from_chars(o.scene.data(), o.scene.data() + o.scene.size(), index);
     bool by_index = o.scene.empty() || (ec == std::errc{} && end == o.scene.data() + o.scene.size());
-    first = by_index ? e.find_scene(index) : e.find_scene(o.scene);
+    const eng::SceneEntry* first = by_index ? e.find_scene(index) : e.find_scene(o.scene);
     if (!first) {
         if (by_index) fmt::print(stderr, "{}/scenes.json lists no scene with index {}\n", o.assets_dir, index);
         else fmt::print(stderr, "{}/scenes.json lists no scene named \"{}\"\n", o.assets_dir, o.scene);

@@ -232,10 +232,11 @@ int WindowLoop::run() {
         window_.swap();
         if (last_frame || !running_) break;
 
-        // The game may ask for fewer frames than the screen shows.
+        // The game may ask for fewer frames than the screen shows; without vsync (or a request)
+        // the loop still rests at 120 frames a second instead of spinning.
         if (auto* app = dynamic_cast<eng::HeadlessApp*>(e_.app.get())) target_fps = app->target_frame_rate;
-        if (target_fps > 0 && o_.fixed_dt <= 0) {
-            double spare = 1.0 / target_fps - (window_.seconds() - now);
+        if (o_.fixed_dt <= 0) {
+            double spare = 1.0 / (target_fps > 0 ? std::min(target_fps, 1000) : 120) - (window_.seconds() - now);
             if (spare > 0.001) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
         }
     }

@@ -79,7 +79,7 @@ public:
     void end_frame();                     // clears this frame's edges
     void clear();
 
-    Vec2 pointer;  // pointer position in pixels
+    Vec2 pointer;  // pointer position in canvas units (the 1280x720 reference canvas)
 
 private:
     using Buttons = std::map<std::string, ButtonState, std::less<>>;

@@ -54,7 +54,7 @@ void KeyboardMouseMapper::update(const KeyboardMouseState& raw, float dt, eng::I
         for (auto& k : raw.tapped)
             if (!raw.held.count(k) && !keys_held_.count(k)) in.tap_key(k);
     }
-    keys_held_ = raw.held;
+    if (keys_held_ != raw.held) keys_held_ = raw.held;  // copy only on change: no allocation per frame
 
     for (size_t i = 0; i < axes.size(); ++i) {
         const KeyAxis& a = axes[i];

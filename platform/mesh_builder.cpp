@@ -11,20 +11,21 @@ namespace {
 
 struct Builder {
     MeshData d;
-    uint32_t vertex(Vec3 p, Vec3 n) {
+    uint32_t vertex(Vec3 p, Vec3 n, float u, float v) {
         n = n.normalized();
-        float v[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
-        d.vertices.insert(d.vertices.end(), v, v + 6);
-        return static_cast<uint32_t>(d.vertices.size() / 6 - 1);
+        float f[MeshData::kStride] = {p.x, p.y, p.z, n.x, n.y, n.z, u, v};
+        d.vertices.insert(d.vertices.end(), f, f + MeshData::kStride);
+        return static_cast<uint32_t>(d.vertex_count() - 1);
     }
     void tri(uint32_t a, uint32_t b, uint32_t c) { d.indices.insert(d.indices.end(), {a, b, c}); }
     void quad(uint32_t a, uint32_t b, uint32_t c, uint32_t e) {
         tri(a, b, c);
         tri(a, c, e);
     }
-    // A flat rectangle: centre, two half-extent edges, normal.
+    // A flat rectangle: centre, two half-extent edges (texture u and v), normal.
     void face(Vec3 c, Vec3 u, Vec3 v, Vec3 n) {
-        uint32_t a = vertex(c - u - v, n), b = vertex(c + u - v, n), e = vertex(c + u + v, n), f = vertex(c - u + v, n);
+        uint32_t a = vertex(c - u - v, n, 0, 0), b = vertex(c + u - v, n, 1, 0), e = vertex(c + u + v, n, 1, 1),
+                 f = vertex(c - u + v, n, 0, 1);
         quad(a, b, e, f);
     }
 };
@@ -52,7 +53,9 @@ void rounded(Builder& b, float r, float stretch, int slices, int stacks) {
             for (int j = 0; j <= slices; ++j) {
                 float th = 2 * eng::kPi * static_cast<float>(j) / static_cast<float>(slices);
                 Vec3 n{ring * std::sin(th), y, ring * std::cos(th)};
-                b.vertex(n * r + Vec3{0, shift, 0}, n);
+                Vec3 p = n * r + Vec3{0, shift, 0};
+                float height = r + (stretch > 0 ? stretch : 0);
+                b.vertex(p, n, static_cast<float>(j) / static_cast<float>(slices), (p.y + height) / (2 * height));
             }
             ++row;
         };
@@ -78,8 +81,9 @@ void cylinder(Builder& b, int slices) {
     for (int j = 0; j <= slices; ++j) {
         float th = 2 * eng::kPi * static_cast<float>(j) / static_cast<float>(slices);
         Vec3 n{std::sin(th), 0, std::cos(th)};
-        b.vertex(n * r + Vec3{0, h, 0}, n);
-        b.vertex(n * r - Vec3{0, h, 0}, n);
+        float u = static_cast<float>(j) / static_cast<float>(slices);
+        b.vertex(n * r + Vec3{0, h, 0}, n, u, 1);
+        b.vertex(n * r - Vec3{0, h, 0}, n, u, 0);
     }
     for (int j = 0; j < slices; ++j) {
         uint32_t a = first + static_cast<uint32_t>(2 * j);
@@ -88,13 +92,17 @@ void cylinder(Builder& b, int slices) {
     for (int cap = 0; cap < 2; ++cap) {
         float y = cap == 0 ? h : -h;
         Vec3 n{0, cap == 0 ? 1.0f : -1.0f, 0};
-        uint32_t centre = b.vertex({0, y, 0}, n);
+        uint32_t centre = b.vertex({0, y, 0}, n, 0.5f, 0.5f);
         for (int j = 0; j <= slices; ++j) {
             float th = 2 * eng::kPi * static_cast<float>(j) / static_cast<float>(slices);
-            b.vertex({r * std::sin(th), y, r * std::cos(th)}, n);
+            float x = r * std::sin(th), z = r * std::cos(th);
+            b.vertex({x, y, z}, n, x + 0.5f, z + 0.5f);
         }
-        for (int j = 0; j < slices; ++j)
-            b.tri(centre, centre + 1 + static_cast<uint32_t>(j), centre + 2 + static_cast<uint32_t>(j));
+        for (int j = 0; j < slices; ++j) {
+            uint32_t p = centre + 1 + static_cast<uint32_t>(j);
+            if (cap == 0) b.tri(centre, p + 1, p);
+            else b.tri(centre, p, p + 1);
+        }
     }
 }
 
@@ -113,11 +121,12 @@ MeshData build_primitive(eng::Primitive p) {
             uint32_t first = static_cast<uint32_t>(b.d.vertex_count());
             for (int i = 0; i <= n; ++i)
                 for (int j = 0; j <= n; ++j)
-                    b.vertex({-5.0f + static_cast<float>(j), 0, -5.0f + static_cast<float>(i)}, {0, 1, 0});
+                    b.vertex({-5.0f + static_cast<float>(j), 0, -5.0f + static_cast<float>(i)}, {0, 1, 0},
+                             static_cast<float>(j) / n, static_cast<float>(i) / n);
             for (int i = 0; i < n; ++i)
                 for (int j = 0; j < n; ++j) {
                     uint32_t a = first + static_cast<uint32_t>(i * (n + 1) + j);
-                    b.quad(a, a + static_cast<uint32_t>(n + 1), a + static_cast<uint32_t>(n + 2), a + 1);
+                    b.quad(a, a + 1, a + static_cast<uint32_t>(n + 2), a + static_cast<uint32_t>(n + 1));
                 }
             break;
         }
@@ -139,7 +148,18 @@ MeshData build_mesh(const eng::Mesh& m) {
              c2 = m.vertices[static_cast<size_t>(ic)];
         Vec3 n = eng::cross(c1 - a, c2 - a);
         if (n.sqr_length() < 1e-20f) n = {0, 1, 0};
-        uint32_t va = b.vertex(a, n), vb = b.vertex(c1, n), vc = b.vertex(c2, n);
+        // Project along the axis the face turns to most.
+        float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        auto uv = [&](const Vec3& p, float& u, float& v) {
+            if (ay >= ax && ay >= az) u = p.x, v = p.z;
+            else if (ax >= az) u = p.z, v = p.y;
+            else u = p.x, v = p.y;
+        };
+        float u0, v0, u1, v1, u2, v2;
+        uv(a, u0, v0);
+        uv(c1, u1, v1);
+        uv(c2, u2, v2);
+        uint32_t va = b.vertex(a, n, u0, v0), vb = b.vertex(c1, n, u1, v1), vc = b.vertex(c2, n, u2, v2);
         b.tri(va, vb, vc);
     }
     return std::move(b.d);

@@ -24,17 +24,20 @@ constexpr float kShadowRange = 70;  // metres around the camera's view that get 
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_nrm;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat3 u_nmat;
 uniform mat4 u_vp;
 uniform mat4 u_light_vp;
 out vec3 v_world;
 out vec3 v_nrm;
+out vec2 v_uv;
 out vec4 v_light;
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
     v_world = w.xyz;
     v_nrm = u_nmat * a_nrm;
+    v_uv = a_uv;
     v_light = u_light_vp * w;
     gl_Position = u_vp * w;
 }
@@ -58,7 +61,97 @@ uniform vec4 u_point_pos[4];
 uniform vec3 u_point_color[4];
 uniform sampler2DShadow u_shadow;
 uniform float u_shadow_on;
+uniform int u_pattern;
+uniform vec4 u_tiling;  // tiling xy, offset zw
+uniform float u_time;
+uniform float u_daylight;
+uniform float u_seed;  // differs between objects, so their windows differ
+in vec2 v_uv;
+vec3 glow = vec3(0.0);  // light of its own: windows lit at night
 out vec4 o_color;
+
+// Surface patterns standing in for the materials' pictures, chosen by texture name.
+// Integer hash of a lattice point: no visible rows or blocks, unlike sine hashes.
+float hash2(vec2 p) {
+    uvec2 q = uvec2(ivec2(floor(p)) + 65536);
+    uint h = (q.x * 1597334673u) ^ (q.y * 3812015801u);
+    h = (h ^ (h >> 16)) * 2246822519u;
+    h ^= h >> 13;
+    return float(h & 0xFFFFFFu) / 16777216.0;
+}
+float vnoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = hash2(i), b = hash2(i + vec2(1.0, 0.0)), c = hash2(i + vec2(0.0, 1.0)), d = hash2(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+// 1 inside [lo, hi] of a repeating cell, softened by the pixel footprint.
+float band(float f, float lo, float hi, float aa) {
+    return smoothstep(lo - aa, lo + aa, f) * (1.0 - smoothstep(hi - aa, hi + aa, f));
+}
+float arrows(vec2 uv, float t) {
+    float x = fract(uv.x * 0.35 - t * 0.8) + abs(uv.y - 0.5) * 0.8;
+    return band(x, 0.5, 0.75, 0.03);
+}
+
+vec2 flat_coords(vec3 n) {
+    vec3 a = abs(n);
+    return a.y > max(a.x, a.z) ? v_world.xz : (a.x > a.z ? v_world.zy : v_world.xy);
+}
+
+vec3 albedo(vec3 base, vec3 n) {
+    vec2 uv = v_uv * u_tiling.xy + u_tiling.zw;
+    vec2 aa = fwidth(uv) * 0.75 + 1e-4;
+    vec2 w = flat_coords(n);
+    if (u_pattern == 1 || u_pattern == 8) {  // facade windows; roofs stay plain
+        if (abs(n.y) > 0.9) return base;
+        vec2 f = fract(uv);
+        float pane = band(f.x, 0.2, 0.8, aa.x) * band(f.y, 0.25, 0.85, aa.y);
+        float lit = hash2(floor(uv) + u_seed * 64.0 + floor(n.xz * 3.0 + 0.5) * 17.0);
+        vec3 glass = u_pattern == 1 ? vec3(0.16, 0.22, 0.3) + 0.08 * lit : vec3(0.45, 0.6, 0.75) * (0.8 + 0.2 * lit);
+        glass *= 0.8 + 0.45 * f.y;
+        if (lit > 0.55) glow = pane * vec3(1.0, 0.82, 0.5) * (0.55 + 0.4 * lit) * (1.0 - u_daylight);
+        vec3 wall = u_pattern == 1 ? base * 1.2 : base;
+        return mix(wall, glass, pane);
+    }
+    if (u_pattern == 2) {  // brick courses in running bond
+        vec2 b = uv * vec2(2.0, 5.0);
+        if (mod(floor(b.y), 2.0) > 0.5) b.x += 0.5;
+        vec2 f = fract(b);
+        vec2 ba = fwidth(b) * 0.75 + 1e-4;
+        float brick = band(f.x, 0.04, 0.96, ba.x) * band(f.y, 0.08, 0.92, ba.y);
+        vec3 mortar = mix(base, vec3(0.78, 0.76, 0.72), 0.75);
+        return mix(mortar, base * (0.8 + 0.35 * hash2(floor(b))), brick);
+    }
+    if (u_pattern == 3) {  // paving slabs
+        vec2 f = fract(uv);
+        float slab = band(f.x, 0.03, 0.97, aa.x) * band(f.y, 0.03, 0.97, aa.y);
+        return base * (0.94 + 0.1 * hash2(floor(uv))) * mix(0.84, 1.0, slab);
+    }
+    if (u_pattern == 4) {  // asphalt grain and patches
+        float g = 0.5 * vnoise(w * 7.0) + 0.5 * vnoise(w * 29.0);
+        return base * (0.82 + 0.3 * g) * (0.9 + 0.15 * vnoise(w * 0.15));
+    }
+    if (u_pattern == 5) {  // grass
+        float g = 0.6 * vnoise(w * 0.6) + 0.4 * vnoise(w * 4.0);
+        return mix(base * (0.75 + 0.45 * g), base * vec3(1.2, 1.15, 0.6), 0.25 * vnoise(w * 0.13));
+    }
+    if (u_pattern == 6) {  // water ripples
+        float r = sin(w.x * 1.7 + u_time * 1.6) * sin(w.y * 1.3 - u_time * 1.1) + 0.5 * sin((w.x + w.y) * 3.1 + u_time * 2.3);
+        return base * (0.88 + 0.12 * r);
+    }
+    if (u_pattern == 7) {  // concrete
+        return base * (0.9 + 0.12 * vnoise(w * 1.5) + 0.06 * vnoise(w * 17.0));
+    }
+    if (u_pattern == 9) return base * (0.6 + 0.6 * arrows(uv, u_time));
+    return base;
+}
+
+// Linear up to 0.75, then a soft shoulder: bright sunlit faces keep their colour.
+vec3 shoulder(vec3 c) {
+    vec3 over = max(c - 0.75, 0.0);
+    return min(c, 0.75) + 0.25 * (1.0 - exp(-over / 0.25));
+}
 
 float sun_visible(vec3 n) {
     vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
@@ -79,7 +172,7 @@ void main() {
     float dist = length(to_eye);
     vec3 vdir = to_eye / max(dist, 1e-4);
     if (dot(n, vdir) < 0.0) n = -n;  // two-sided: inline meshes may wind either way
-    vec3 base = u_color.rgb;
+    vec3 base = albedo(u_color.rgb, n);
     float ndl = max(dot(n, u_sun_dir), 0.0);
     float sh = u_shadow_on > 0.5 ? sun_visible(n) : 1.0;
     vec3 light = mix(u_amb_ground, u_amb_sky, n.y * 0.5 + 0.5) + u_sun_color * ndl * sh;
@@ -92,7 +185,7 @@ void main() {
     }
     vec3 h = normalize(u_sun_dir + vdir);
     float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18 * sh * ndl;
-    vec3 c = base * light + u_sun_color * spec + base * u_emission;
+    vec3 c = shoulder(base * light + u_sun_color * spec + base * u_emission + glow);
     float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
     c = mix(c, u_fog_color, f * f * (3.0 - 2.0 * f));
     o_color = vec4(c, u_color.a);
@@ -149,21 +242,36 @@ void main() {
 
 const char* kLineVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
 uniform mat4 u_vp;
 out vec3 v_world;
-void main() { v_world = a_pos; gl_Position = u_vp * vec4(a_pos, 1.0); }
+out vec2 v_uv;
+void main() { v_world = a_pos; v_uv = a_uv; gl_Position = u_vp * vec4(a_pos, 1.0); }
 )";
 
 const char* kLineFs = R"(#version 330 core
 in vec3 v_world;
+in vec2 v_uv;  // u: along the line in widths, v: across 0..1
 uniform vec4 u_color;
 uniform vec3 u_eye;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog;
+uniform int u_pattern;
+uniform float u_time;
 out vec4 o_color;
+)" R"(
+float band(float f, float lo, float hi, float aa) {
+    return smoothstep(lo - aa, lo + aa, f) * (1.0 - smoothstep(hi - aa, hi + aa, f));
+}
+float arrows(vec2 uv, float t) {
+    float x = fract(uv.x * 0.35 - t * 0.8) + abs(uv.y - 0.5) * 0.8;
+    return band(x, 0.5, 0.75, 0.03);
+}
 void main() {
+    vec3 c = u_color.rgb;
+    if (u_pattern == 9) c *= 0.55 + 0.7 * arrows(v_uv, u_time);
     float f = clamp((length(u_eye - v_world) - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
-    o_color = vec4(mix(u_color.rgb, u_fog_color, f), u_color.a);
+    o_color = vec4(mix(c, u_fog_color, f), u_color.a);
 }
 )";
 
@@ -179,10 +287,13 @@ GpuMesh upload(const MeshData& d) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)),
                  d.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = MeshData::kStride * sizeof(float);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(d.indices.size());
     return g;
@@ -224,14 +335,14 @@ struct SceneRenderer::Gpu {
     // Uniform places.
     struct {
         GLint model, nmat, vp, light_vp, color, emission, eye, sun_dir, sun_color, amb_sky, amb_ground, fog_color,
-            fog, points, point_pos, point_color, shadow, shadow_on;
+            fog, points, point_pos, point_color, shadow, shadow_on, pattern, tiling, time, daylight, seed;
     } m{};
     GLint depth_mvp = -1;
     struct {
         GLint right, up, forward, scale, zenith, horizon, ground, sun_dir, daylight;
     } s{};
     struct {
-        GLint vp, color, eye, fog_color, fog;
+        GLint vp, color, eye, fog_color, fog, pattern, time;
     } l{};
 };
 
@@ -256,13 +367,15 @@ bool SceneRenderer::init(std::string& error) {
            u(mp, "u_color"),     u(mp, "u_emission"),   u(mp, "u_eye"),        u(mp, "u_sun_dir"),
            u(mp, "u_sun_color"), u(mp, "u_amb_sky"),    u(mp, "u_amb_ground"), u(mp, "u_fog_color"),
            u(mp, "u_fog"),       u(mp, "u_points"),     u(mp, "u_point_pos"),  u(mp, "u_point_color"),
-           u(mp, "u_shadow"),    u(mp, "u_shadow_on")};
+           u(mp, "u_shadow"),    u(mp, "u_shadow_on"),  u(mp, "u_pattern"),    u(mp, "u_tiling"),
+           u(mp, "u_time"),      u(mp, "u_daylight"),   u(mp, "u_seed")};
     g.depth_mvp = u(g.depth_prog, "u_mvp");
     GLuint sp = g.sky_prog;
     g.s = {u(sp, "u_right"),   u(sp, "u_up"),     u(sp, "u_forward"), u(sp, "u_scale"),   u(sp, "u_zenith"),
            u(sp, "u_horizon"), u(sp, "u_ground"), u(sp, "u_sun_dir"), u(sp, "u_daylight")};
     GLuint lp = g.line_prog;
-    g.l = {u(lp, "u_vp"), u(lp, "u_color"), u(lp, "u_eye"), u(lp, "u_fog_color"), u(lp, "u_fog")};
+    g.l = {u(lp, "u_vp"),  u(lp, "u_color"),   u(lp, "u_eye"), u(lp, "u_fog_color"),
+           u(lp, "u_fog"), u(lp, "u_pattern"), u(lp, "u_time")};
 
     glGenVertexArrays(1, &g.empty_vao);
     glGenVertexArrays(1, &g.line_vao);
@@ -270,7 +383,9 @@ bool SceneRenderer::init(std::string& error) {
     glBindVertexArray(g.line_vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.line_vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glBindVertexArray(0);
 
     const eng::Primitive prims[6] = {eng::Primitive::Cube,     eng::Primitive::Sphere, eng::Primitive::Capsule,
@@ -338,11 +453,22 @@ void SceneRenderer::collect(eng::Engine& e) {
             it.mesh = &f->mesh;
             it.filter = f;
             it.model = world_matrix(o);
+            // A small number from the object's names: steady while it moves, the same every run.
+            uint32_t h = 2166136261u;
+            for (const eng::Object* p = &o; p; p = p->parent())
+                for (char ch : p->name) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
+            it.seed = static_cast<float>(h & 1023u);
             eng::Color c = r->color;
             it.emission = 0;
+            it.pattern = 0;
+            it.tiling[0] = it.tiling[1] = 1;
+            it.tiling[2] = it.tiling[3] = 0;
             if (const eng::Material* m = r->material) {
                 c = {c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a};
                 it.emission = std::max(m->emission, 0.0f);
+                it.pattern = static_cast<int>(surface_pattern(m->texture));
+                it.tiling[0] = m->tiling.x, it.tiling[1] = m->tiling.y;
+                it.tiling[2] = m->offset.x, it.tiling[3] = m->offset.y;
             }
             it.color[0] = c.r;
             it.color[1] = c.g;
@@ -446,6 +572,8 @@ void SceneRenderer::draw_items(const SceneView& v, const Mat4& light_vp, bool tr
     glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
     glUniform1i(g.m.shadow, 0);
     glUniform1f(g.m.shadow_on, g.shadow_fbo ? 1.0f : 0.0f);
+    glUniform1f(g.m.time, time_);
+    glUniform1f(g.m.daylight, v.daylight);
 
     for (const Item& it : items_) {
         if ((it.color[3] < 0.99f) != transparent) continue;
@@ -457,6 +585,12 @@ void SceneRenderer::draw_items(const SceneView& v, const Mat4& light_vp, bool tr
         glUniformMatrix3fv(g.m.nmat, 1, GL_FALSE, nm);
         glUniform4fv(g.m.color, 1, it.color);
         glUniform1f(g.m.emission, it.emission);
+        glUniform1i(g.m.pattern, it.pattern);
+        // Inline meshes may wind either way: both sides show.
+        if (it.mesh->primitive == eng::Primitive::Custom) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        glUniform4fv(g.m.tiling, 1, it.tiling);
+        glUniform1f(g.m.seed, it.seed);
         glBindVertexArray(m->vao);
         glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
         ++stats_.meshes;
@@ -471,6 +605,7 @@ void SceneRenderer::draw_lines(eng::Engine& /*e*/, const SceneView& v) {
     glUniform3f(g.l.eye, v.eye.x, v.eye.y, v.eye.z);
     glUniform3f(g.l.fog_color, v.sky_horizon.x, v.sky_horizon.y, v.sky_horizon.z);
     glUniform2f(g.l.fog, v.fog_start, v.fog_end);
+    glUniform1f(g.l.time, time_);
     glBindVertexArray(g.line_vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.line_vbo);
     for (const eng::LineRenderer* lr : lines_) {
@@ -479,16 +614,19 @@ void SceneRenderer::draw_lines(eng::Engine& /*e*/, const SceneView& v) {
         Mat4 w = lr->use_world_space ? Mat4{} : world_matrix(lr->object());
         float half = std::max(lr->width, 0.001f) * 0.5f;
         line_vertices_.clear();
-        // A camera-facing ribbon, each point pushed sideways along the line's turning tangent.
+        // A camera-facing ribbon, each point pushed sideways along the line's turning tangent;
+        // u counts widths along the line, v runs across it.
         auto at = [&](size_t i) { return w.point(pts[i]); };
+        float along = 0;
         for (size_t i = 0; i < n; ++i) {
             Vec3 p = at(i);
+            if (i > 0) along += eng::distance(p, at(i - 1)) / (2 * half);
             Vec3 t = at(std::min(i + 1, n - 1)) - at(i > 0 ? i - 1 : 0);
             Vec3 side = eng::cross(t, v.eye - p).normalized() * half;
             if (side.sqr_length() < 1e-12f) side = Vec3{half, 0, 0};
             Vec3 a = p - side, b = p + side;
-            float q[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
-            line_vertices_.insert(line_vertices_.end(), q, q + 6);
+            float q[10] = {a.x, a.y, a.z, along, 0, b.x, b.y, b.z, along, 1};
+            line_vertices_.insert(line_vertices_.end(), q, q + 10);
         }
         size_t bytes = line_vertices_.size() * sizeof(float);
         if (line_vertices_.size() > g.line_capacity) {
@@ -498,8 +636,12 @@ void SceneRenderer::draw_lines(eng::Engine& /*e*/, const SceneView& v) {
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), line_vertices_.data());
         eng::Color c = lr->color;
-        if (const eng::Material* m = lr->material)
+        int pattern = 0;
+        if (const eng::Material* m = lr->material) {
             c = {c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a};
+            pattern = static_cast<int>(surface_pattern(m->texture));
+        }
+        glUniform1i(g.l.pattern, pattern);
         glUniform4f(g.l.color, c.r, c.g, c.b, std::clamp(c.a, 0.0f, 1.0f));
         glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(n * 2));
         ++stats_.lines;
@@ -511,11 +653,14 @@ void SceneRenderer::render(eng::Engine& e, int width, int height) {
     Gpu& g = *gpu_;
     stats_ = {};
     SceneView v = make_scene_view(e, width, height);
+    time_ = static_cast<float>(std::fmod(e.time.real_time, 3600.0));
     stats_.camera = v.camera != nullptr;
 
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
     glClearColor(v.sky_zenith.x, v.sky_zenith.y, v.sky_zenith.z, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -555,6 +700,7 @@ void SceneRenderer::render(eng::Engine& e, int width, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     draw_items(v, light_vp, true);
+    glDisable(GL_CULL_FACE);
     draw_lines(e, v);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

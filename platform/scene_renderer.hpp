@@ -41,6 +41,9 @@ private:
         Mat4 model;
         float color[4];
         float emission;
+        int pattern;
+        float seed;
+        float tiling[4];  // tiling xy, offset zw
     };
     void collect(eng::Engine& e);
     void draw_shadow_map(const SceneView& v, Mat4& light_vp);
@@ -53,6 +56,7 @@ private:
     std::vector<const eng::LineRenderer*> lines_;
     std::vector<float> line_vertices_;
     Stats stats_;
+    float time_ = 0;  // seconds, for moving water and guide arrows
 };
 
 }  // namespace plat

@@ -87,19 +87,56 @@ SceneView make_scene_view(eng::Engine& e, int width, int height) {
             return true;
         },
         false);
-    float night = 0.25f + 0.75f * v.daylight;
+    // Night keeps a dim, bluish moonlight so the town stays playable.
+    float night = 0.3f + 0.7f * v.daylight;
+    Vec3 moon = mix(Vec3{0.55f, 0.65f, 1.0f}, Vec3{1, 1, 1}, v.daylight);
     if (sun) {
         Vec3 f = sun->object().rotation() * Vec3::forward();
         v.sun_direction = (-f).normalized();
-        v.sun_color = rgb(sun->color) * std::max(sun->intensity, 0.0f) * night;
+        v.sun_color = scale(rgb(sun->color), moon) * std::max(sun->intensity, 0.0f) * night;
     } else {
         v.sun_direction = Vec3{-0.35f, 0.8f, -0.45f}.normalized();
-        v.sun_color = Vec3{1.0f, 0.97f, 0.9f} * night;
+        v.sun_color = scale(Vec3{1.0f, 0.97f, 0.9f}, moon) * night;
     }
     if (v.sun_direction.sqr_length() < 0.5f) v.sun_direction = {0, 1, 0};
-    v.ambient_sky = mix(sky, Vec3{1, 1, 1}, 0.3f) * (0.30f + 0.25f * v.daylight);
-    v.ambient_ground = v.ground_color * (0.18f + 0.17f * v.daylight);
+    v.ambient_sky = mix(sky, Vec3{1, 1, 1}, 0.35f) * (0.26f + 0.16f * v.daylight);
+    v.ambient_ground = v.ground_color * (0.16f + 0.12f * v.daylight);
     return v;
+}
+
+namespace {
+
+bool has_word(std::string_view s, std::string_view w) {
+    if (w.size() > s.size()) return false;
+    for (size_t i = 0; i + w.size() <= s.size(); ++i) {
+        bool same = true;
+        for (size_t k = 0; k < w.size() && same; ++k) {
+            char c = s[i + k];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            same = c == w[k];
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SurfacePattern surface_pattern(std::string_view t) {
+    using P = SurfacePattern;
+    if (t.empty()) return P::None;
+    if (has_word(t, "hospital")) return P::HospitalWall;
+    if (has_word(t, "window") || has_word(t, "facade")) return P::Windows;
+    if (has_word(t, "brick")) return P::Brick;
+    if (has_word(t, "pavement") || has_word(t, "paving") || has_word(t, "tile") || has_word(t, "sidewalk"))
+        return P::Paving;
+    if (has_word(t, "asphalt") || has_word(t, "road") || has_word(t, "tarmac")) return P::Asphalt;
+    if (has_word(t, "grass") || has_word(t, "lawn") || has_word(t, "turf")) return P::Grass;
+    if (has_word(t, "water") || has_word(t, "pond") || has_word(t, "sea")) return P::Water;
+    if (has_word(t, "arrow") || has_word(t, "guide")) return P::Arrows;
+    if (has_word(t, "concrete") || has_word(t, "stone") || has_word(t, "wall") || has_word(t, "rock"))
+        return P::Concrete;
+    return P::None;
 }
 
 }  // namespace plat

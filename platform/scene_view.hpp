@@ -40,4 +40,9 @@ eng::Color sky_color(const eng::Scene& s);
 
 SceneView make_scene_view(eng::Engine& e, int width, int height);
 
+// Materials name pictures the game does not ship; a drawn pattern stands in for each kind.
+enum class SurfacePattern { None = 0, Windows = 1, Brick = 2, Paving = 3, Asphalt = 4, Grass = 5, Water = 6,
+                            Concrete = 7, HospitalWall = 8, Arrows = 9 };
+SurfacePattern surface_pattern(std::string_view texture);
+
 }  // namespace plat

@@ -74,38 +74,10 @@ bool safe_sprite_name(std::string_view n) {
     return true;
 }
 
-enum class Icon { None, Left, Right, Up, Down, Pause, Glyph };
-
-struct IconChoice {
-    Icon icon = Icon::None;
-    const char* glyph = nullptr;
-};
-
-// Scenes name sprites the look of a touch screen; without the pictures, an icon stands in.
-IconChoice icon_for(std::string_view sprite) {
-    if (any_word(sprite, {"background", "bg", "panel", "frame", "bar", "fill", "board", "window", "popup"})) return {};
-    if (contains_word(sprite, "pause")) return {Icon::Pause};
-    if (any_word(sprite, {"left"})) return {Icon::Left};
-    if (any_word(sprite, {"right", "play", "resume", "next", "start", "go"})) return {Icon::Right};
-    if (any_word(sprite, {"accel", "gas", "up", "forward"})) return {Icon::Up};
-    if (any_word(sprite, {"brake", "down", "reverse"})) return {Icon::Down};
-    if (contains_word(sprite, "home")) return {Icon::Glyph, "\xE2\x8C\x82"};                           // ⌂
-    if (any_word(sprite, {"close", "exit", "cross", "cancel", "quit"})) return {Icon::Glyph, "\xE2\x9C\x95"};  // ✕
-    if (any_word(sprite, {"restart", "retry", "replay", "reload", "again"})) return {Icon::Glyph, "\xE2\x86\xBB"};  // ↻
-    if (any_word(sprite, {"sound", "music", "audio", "volume"})) return {Icon::Glyph, "\xE2\x99\xAA"};  // ♪
-    if (any_word(sprite, {"setting", "gear", "option"})) return {Icon::Glyph, "\xE2\x9A\x99"};          // ⚙
-    if (contains_word(sprite, "star")) return {Icon::Glyph, "\xE2\x98\x85"};                            // ★
-    if (contains_word(sprite, "jump")) return {Icon::Glyph, "\xE2\x87\xA7"};                            // ⇧
-    if (any_word(sprite, {"fly", "drone"})) return {Icon::Glyph, "\xE2\x9C\x88"};                       // ✈
-    if (any_word(sprite, {"call", "phone"})) return {Icon::Glyph, "\xE2\x98\x8E"};                      // ☎
-    if (any_word(sprite, {"sky", "sun", "day", "night"})) return {Icon::Glyph, "\xE2\x98\x80"};         // ☀
-    return {};
-}
-
 // First code point of UTF-8 text and its byte length (a stray byte counts as one character).
 int utf8_decode(const char* s, const char* end, unsigned int& cp) {
     auto b = [&](int i) { return static_cast<unsigned char>(s[i]); };
-    int n = end - s;
+    long n = end - s;
     if (n <= 0) return cp = 0, 0;
     unsigned char c = b(0);
     int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
@@ -113,15 +85,112 @@ int utf8_decode(const char* s, const char* end, unsigned int& cp) {
     for (int i = 1; i < len; ++i)
         if ((b(i) & 0xC0) != 0x80) len = 1;
     if (len == 1) return cp = c < 0x80 ? c : 0xFFFD, 1;
-    cp = c & (0x7F >> len);
-    for (int i = 1; i < len; ++i) cp = (cp << 6) | (b(i) & 0x3F);
+    cp = c & (0x7Fu >> len);
+    for (int i = 1; i < len; ++i) cp = (cp << 6) | (b(i) & 0x3Fu);
     return len;
 }
 
-bool round_sprite(std::string_view sprite) {
-    return any_word(sprite, {"circle", "round", "knob", "joystick", "stick", "dot", "ring", "thumb"});
-}
+enum class Icon { None, Left, Right, Up, Down, Pause, Glyph };
+enum class Shape { Plain, Rounded, Circle, Portrait };
 
+// How a sprite the game does not ship is drawn: a colour the image's own colour multiplies
+// (as it would the picture), a shape, and an icon that says what the button does.
+struct SpriteLook {
+    eng::Color tint{1, 1, 1, 1};
+    Shape shape = Shape::Rounded;
+    bool border = true;
+    bool gloss = false;  // a lighter top half, for buttons
+    Icon icon = Icon::None;
+    const char* glyph = nullptr;
+    bool struck = false;  // "off" / "mute": a line through the icon
+};
+
+SpriteLook sprite_look(std::string_view s) {
+    SpriteLook l;
+    if (any_word(s, {"white", "blank", "square", "pixel", "solid", "black", "fade"})) {
+        l.shape = Shape::Plain;
+        l.border = false;
+        return l;
+    }
+    if (any_word(s, {"knob", "thumb", "handle"})) {
+        l.tint = {1, 1, 1, 0.8f};
+        l.shape = Shape::Circle;
+        return l;
+    }
+    if (any_word(s, {"joystick", "stick", "ring", "circle", "round_bg", "pad_bg"})) {
+        l.tint = {1, 1, 1, 0.3f};
+        l.shape = Shape::Circle;
+        return l;
+    }
+    if (any_word(s, {"progress", "fill", "bar"})) {
+        l.tint = {0.25f, 0.72f, 1.0f, 1};
+        l.border = false;
+        return l;
+    }
+    if (any_word(s, {"speaker", "avatar", "portrait", "face"})) {
+        l.shape = Shape::Portrait;
+        l.tint = any_word(s, {"police", "officer"}) ? eng::Color{0.24f, 0.34f, 0.7f, 1}
+                 : any_word(s, {"robot"})           ? eng::Color{0.55f, 0.78f, 0.98f, 1}
+                                                    : eng::Color{0.95f, 0.8f, 0.6f, 1};
+        l.icon = Icon::Glyph;
+        l.glyph = "\xE2\x98\xBA";  // ☺
+        return l;
+    }
+    if (any_word(s, {"loading"})) {
+        l.tint = {0.07f, 0.09f, 0.15f, 1};
+        l.border = false;
+        return l;
+    }
+    if (any_word(s, {"panel", "background", "bg", "result", "dialog", "banner", "popup", "window", "board", "frame",
+                     "view", "box"})) {
+        l.tint = {0.09f, 0.12f, 0.2f, 0.88f};
+        return l;
+    }
+    bool button = any_word(s, {"button", "btn"});
+    bool icon_sprite = contains_word(s, "icon");
+    l.gloss = true;
+    if (button && !icon_sprite) {
+        if (any_word(s, {"ok", "next", "resume", "play", "start", "continue", "yes", "accept", "buy"}))
+            l.tint = {0.2f, 0.66f, 0.32f, 1};
+        else if (any_word(s, {"home", "exit", "close", "quit", "cancel", "no", "back"}))
+            l.tint = {0.86f, 0.33f, 0.22f, 1};
+        else if (any_word(s, {"restart", "retry", "replay", "again"}))
+            l.tint = {0.95f, 0.6f, 0.15f, 1};
+        else if (any_word(s, {"round", "sprint", "jump", "fly", "call", "aim"}))
+            l.tint = {0.95f, 0.95f, 0.97f, 0.9f};
+        else
+            l.tint = {0.17f, 0.45f, 0.85f, 1};
+        if (any_word(s, {"round", "sprint", "jump", "fly", "aim"})) l.shape = Shape::Circle;
+    } else {
+        l.tint = {0.96f, 0.96f, 0.98f, 0.95f};  // icon buttons, pedals, anything else
+    }
+    // The icon, by what the sprite's name says it does.
+    auto glyph = [&l](const char* g) {
+        l.icon = Icon::Glyph;
+        l.glyph = g;
+    };
+    if (contains_word(s, "pause")) l.icon = Icon::Pause;
+    else if (contains_word(s, "left")) l.icon = Icon::Left;
+    else if (any_word(s, {"right", "play", "resume", "next"})) l.icon = Icon::Right;
+    else if (any_word(s, {"accel", "gas", "forward"}) || s == "up") l.icon = Icon::Up;
+    else if (any_word(s, {"brake", "reverse"}) || s == "down") l.icon = Icon::Down;
+    else if (contains_word(s, "home")) glyph("\xE2\x8C\x82");                                      // ⌂
+    else if (any_word(s, {"close", "exit", "cross", "cancel", "quit"})) glyph("\xE2\x9C\x95");      // ✕
+    else if (any_word(s, {"restart", "retry", "replay", "reload"})) glyph("\xE2\x86\xBB");          // ↻
+    else if (contains_word(s, "music")) glyph("\xE2\x99\xAB");                                     // ♫
+    else if (any_word(s, {"sound", "audio", "volume"})) glyph("\xE2\x99\xAA");                      // ♪
+    else if (any_word(s, {"setting", "gear", "option"})) glyph("\xE2\x9A\x99");                     // ⚙
+    else if (contains_word(s, "star")) glyph("\xE2\x98\x85");                                      // ★
+    else if (contains_word(s, "jump")) glyph("\xE2\x87\xA7");                                      // ⇧
+    else if (any_word(s, {"fly", "drone"})) glyph("\xE2\x9C\x88");                                 // ✈
+    else if (any_word(s, {"sprint", "run", "fast"})) glyph("\xC2\xBB");                            // »
+    else if (any_word(s, {"call", "phone"})) glyph("\xE2\x98\x8E");                                // ☎
+    else if (any_word(s, {"aim", "target"})) glyph("\xE2\x8C\x96");                                // ⌖
+    else if (any_word(s, {"day", "night", "sky", "sun"})) glyph("\xE2\x98\x80");                   // ☀
+    else if (any_word(s, {"coin", "money"})) glyph("\xC2\xA2");                                     // ¢
+    l.struck = l.icon != Icon::None && any_word(s, {"_off", "mute", "disabled"});
+    return l;
+}
 }  // namespace
 
 struct UiRenderer::Impl {
@@ -137,7 +206,7 @@ struct UiRenderer::Impl {
     std::vector<eng::Canvas*> canvases;
 
     // Per canvas.
-    float sx = 1, sy = 1, text_scale = 1, ref_h = 720;
+    float sx = 1, sy = 1, text_scale = 1, ref_w = 1280, ref_h = 720;
     ImDrawList* dl = nullptr;
     UiPointerState pointer;
 
@@ -152,7 +221,8 @@ struct UiRenderer::Impl {
     GLuint sprite(const std::string& name);
     void draw_image(const eng::Object& o, const eng::Image& img, const eng::Rect& r);
     void draw_fill(const eng::Image& img, const eng::Rect& r, ImU32 col, GLuint tex);
-    void draw_placeholder(const eng::Object& o, const eng::Image& img, const eng::Rect& r, const eng::Color& c);
+    void draw_placeholder(const eng::Object& o, const eng::Image& img, const eng::Rect& r, const eng::Color& c,
+                          bool full_screen);
     void draw_text(const eng::Text& t, const eng::Rect& r);
     void render_draw_data(ImDrawData* d, int width, int height);
 };
@@ -189,7 +259,7 @@ bool UiRenderer::init(const std::string& font_file, const std::string& sprite_di
         0x2000, 0x206F,  // punctuation
         0x20AB, 0x20AC,  // dong, euro
         0x2190, 0x21FF,  // arrows
-        0x2302, 0x2302,  // house
+        0x2300, 0x23FF,  // technical: house, position indicator
         0x25A0, 0x25FF,  // shapes
         0x2600, 0x26FF,  // symbols
         0x2705, 0x2718,  // dingbats
@@ -308,39 +378,69 @@ void UiRenderer::Impl::draw_fill(const eng::Image& img, const eng::Rect& r, ImU3
 }
 
 void UiRenderer::Impl::draw_placeholder(const eng::Object& o, const eng::Image& img, const eng::Rect& r,
-                                        const eng::Color& c) {
+                                        const eng::Color& c0, bool full_screen) {
+    SpriteLook look = sprite_look(img.sprite);
+    eng::Color c{c0.r * look.tint.r, c0.g * look.tint.g, c0.b * look.tint.b, c0.a * look.tint.a};
+    if (c.a <= 0.002f) return;
     ImVec2 a = px(r.x, r.y + r.height), b = px(r.x + r.width, r.y);
     float w = b.x - a.x, h = b.y - a.y;
-    ImU32 col = to_u32(c);
-    eng::Color edge_c{c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a * 0.9f};
-    ImU32 edge = to_u32(edge_c);
     float s = std::min(w, h);
-    if (round_sprite(img.sprite)) {
-        ImVec2 ctr{(a.x + b.x) / 2, (a.y + b.y) / 2};
-        dl->AddCircleFilled(ctr, s / 2, col, 48);
-        dl->AddCircle(ctr, s / 2 - 1, edge, 48, std::max(1.5f, s * 0.03f));
-    } else {
-        float round = std::min(s * 0.2f, 18 * text_scale);
-        dl->AddRectFilled(a, b, col, round);
-        // A lighter top half gives buttons a little depth.
-        eng::Color hi{std::min(1.0f, c.r * 1.12f + 0.05f), std::min(1.0f, c.g * 1.12f + 0.05f),
-                      std::min(1.0f, c.b * 1.12f + 0.05f), c.a * 0.5f};
-        dl->AddRectFilled(ImVec2{a.x + 2, a.y + 2}, ImVec2{b.x - 2, a.y + h * 0.45f}, to_u32(hi), round,
-                          ImDrawFlags_RoundCornersTop);
-        dl->AddRect(a, b, edge, round, 0, std::max(1.0f, 1.5f * text_scale));
+    ImU32 col = to_u32(c);
+    ImU32 edge = to_u32({c.r * 0.55f + 0.1f, c.g * 0.55f + 0.1f, c.b * 0.55f + 0.12f, std::min(1.0f, c.a * 1.1f)});
+    float line = std::max(1.0f, 1.5f * text_scale);
+    ImVec2 m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    // An icon laid over a button's own picture is just the symbol.
+    const eng::Object* parent = o.parent();
+    bool overlay = contains_word(img.sprite, "icon") && parent && parent->get_component<eng::Image>();
+    if (look.shape == Shape::Portrait) {
+        // A speaker's line: a faint row with the speaker's face at its left end.
+        float d = std::min(h * 0.86f, 110 * text_scale);
+        if (w > 1.6f * h) dl->AddRectFilled(a, b, IM_COL32(255, 255, 255, 14), std::min(h * 0.3f, 14 * text_scale));
+        ImVec2 fc = w > 1.6f * h ? ImVec2{a.x + (h - d) / 2 + d / 2, m.y} : m;
+        if (w <= 1.6f * h) d = s;
+        dl->AddCircleFilled(fc, d / 2, col, 40);
+        dl->AddCircle(fc, d / 2 - line / 2, edge, 40, line * 1.5f);
+        ImFont* f = font_for(d * 0.7f);
+        ImVec2 ts = f->CalcTextSizeA(d * 0.7f, FLT_MAX, 0, look.glyph);
+        ImU32 ink = luminance(c) > 0.55f ? IM_COL32(40, 44, 52, 230) : IM_COL32(255, 255, 255, 240);
+        dl->AddText(f, d * 0.7f, {fc.x - ts.x / 2, fc.y - ts.y / 2}, ink, look.glyph);
+        return;
     }
-    // An icon, unless the object carries its own label.
+    if (overlay) {
+        c = c0;  // the symbol in the image's own colour over the button's
+    } else if (look.shape == Shape::Plain || full_screen) {
+        dl->AddRectFilled(a, b, col);
+    } else if (look.shape == Shape::Circle) {
+        dl->AddCircleFilled(m, s / 2, col, 48);
+        if (look.border) dl->AddCircle(m, s / 2 - line / 2, edge, 48, line * 1.5f);
+    } else {
+        float round = std::min(s * 0.22f, 16 * text_scale);
+        dl->AddRectFilled(a, b, col, round);
+        if (look.gloss) {
+            eng::Color hi{std::min(1.0f, c.r * 1.1f + 0.06f), std::min(1.0f, c.g * 1.1f + 0.06f),
+                          std::min(1.0f, c.b * 1.1f + 0.06f), c.a * 0.6f};
+            dl->AddRectFilled(ImVec2{a.x + line, a.y + line}, ImVec2{b.x - line, a.y + h * 0.48f}, to_u32(hi), round,
+                              ImDrawFlags_RoundCornersTop);
+        }
+        if (look.border) dl->AddRect(a, b, edge, round, 0, line);
+    }
+    if (look.icon == Icon::None) return;
+    // No icon over the object's own label.
+    if (o.get_component<eng::Text>()) return;
     for (auto& child : o.children())
         if (child->active_self() && child->get_component<eng::Text>()) return;
-    if (o.get_component<eng::Text>()) return;
-    IconChoice ic = icon_for(img.sprite);
-    if (ic.icon == Icon::None) return;
-    bool light = luminance(c) > 0.55f;
-    ImU32 ink = light ? IM_COL32(40, 44, 52, static_cast<int>(220 * std::clamp(c.a, 0.0f, 1.0f)))
-                      : IM_COL32(255, 255, 255, static_cast<int>(240 * std::clamp(c.a, 0.0f, 1.0f)));
-    ImVec2 m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    eng::Color under = c;
+    if (overlay) {
+        const eng::Image* pi = parent->get_component<eng::Image>();
+        eng::Color t = sprite_look(pi->sprite).tint;
+        under = {pi->color.r * t.r, pi->color.g * t.g, pi->color.b * t.b, 1};
+    }
+    bool light = luminance(under) > 0.55f;
+    float alpha = std::clamp(c.a, 0.0f, 1.0f);
+    ImU32 ink = light ? IM_COL32(40, 44, 52, static_cast<int>(225 * alpha))
+                      : IM_COL32(255, 255, 255, static_cast<int>(245 * alpha));
     float k = s * 0.26f;
-    switch (ic.icon) {
+    switch (look.icon) {
         case Icon::Left: dl->AddTriangleFilled({m.x - k, m.y}, {m.x + k * 0.8f, m.y - k}, {m.x + k * 0.8f, m.y + k}, ink); break;
         case Icon::Right: dl->AddTriangleFilled({m.x + k, m.y}, {m.x - k * 0.8f, m.y + k}, {m.x - k * 0.8f, m.y - k}, ink); break;
         case Icon::Up: dl->AddTriangleFilled({m.x, m.y - k}, {m.x + k, m.y + k * 0.8f}, {m.x - k, m.y + k * 0.8f}, ink); break;
@@ -353,14 +453,17 @@ void UiRenderer::Impl::draw_placeholder(const eng::Object& o, const eng::Image& 
             float size = s * 0.55f;
             ImFont* f = font_for(size);
             unsigned int cp = 0;
-            utf8_decode(ic.glyph, ic.glyph + std::strlen(ic.glyph), cp);
+            utf8_decode(look.glyph, look.glyph + std::strlen(look.glyph), cp);
             if (!f->FindGlyphNoFallback(static_cast<ImWchar>(cp))) break;
-            ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0, ic.glyph);
-            dl->AddText(f, size, {m.x - ts.x / 2, m.y - ts.y / 2}, ink, ic.glyph);
+            ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0, look.glyph);
+            dl->AddText(f, size, {m.x - ts.x / 2, m.y - ts.y / 2}, ink, look.glyph);
             break;
         }
         case Icon::None: break;
     }
+    if (look.struck)
+        dl->AddLine({m.x - k, m.y + k}, {m.x + k, m.y - k}, IM_COL32(220, 50, 40, static_cast<int>(240 * alpha)),
+                    std::max(2.0f, s * 0.07f));
 }
 
 void UiRenderer::Impl::draw_image(const eng::Object& o, const eng::Image& img, const eng::Rect& r) {
@@ -378,10 +481,16 @@ void UiRenderer::Impl::draw_image(const eng::Object& o, const eng::Image& img, c
     if (c.a <= 0.002f || r.width <= 0 || r.height <= 0) return;
     GLuint tex = sprite(img.sprite);
     if (!tex && !img.sprite.empty() && img.fill_method == eng::FillMethod::None) {
-        draw_placeholder(o, img, r, c);
+        bool full = r.width >= 0.9f * ref_w && r.height >= 0.9f * ref_h;
+        draw_placeholder(o, img, r, c, full);
         return;
     }
     if (img.fill_method != eng::FillMethod::None && img.fill_amount() <= 0) return;
+    if (!tex && !img.sprite.empty()) {
+        // A fill over a missing picture takes the picture's stand-in colour.
+        const eng::Color t = sprite_look(img.sprite).tint;
+        c = {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
+    }
     draw_fill(img, r, to_u32(c), tex);
 }
 
@@ -501,6 +610,7 @@ void UiRenderer::render(eng::Engine& e, int width, int height, const UiPointerSt
             m.sx = static_cast<float>(width) / ref.x;
             m.sy = static_cast<float>(height) / ref.y;
             m.text_scale = std::min(m.sx, m.sy);
+            m.ref_w = ref.x;
             m.ref_h = ref.y;
             if (auto* img = o.get_component<eng::Image>(); img && img->enabled()) m.draw_image(o, *img, r);
             if (auto* t = o.get_component<eng::Text>(); t && t->enabled()) m.draw_text(*t, r);

@@ -101,6 +101,14 @@ bool Window::open(const WindowConfig& c, std::string& error) {
         return false;
     }
     m.sdl_started = true;
+    // Without a display SDL falls back to drivers that show nothing; use them only when asked
+    // for by name (SDL_VIDEODRIVER), never as a silent stand-in for a window.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+        close();
+        return false;
+    }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // a machine without one plays on
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

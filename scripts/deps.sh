@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only when something is missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
-      libsdl2-dev libepoxy-dev libbullet-dev libimgui-dev nlohmann-json3-dev
+      libsdl2-dev libepoxy-dev libbullet-dev libimgui-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
       libsqlite3-dev libtweeny-dev libfmt-dev libcli11-dev
       libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()

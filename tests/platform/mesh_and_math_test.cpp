@@ -15,6 +15,9 @@ using eng::Vec3;
 using plat::Mat4;
 using plat::Vec4;
 
+// Component k of vertex i: 0..2 position, 3..5 normal, 6..7 texture coordinates.
+float at(const plat::MeshData& d, size_t i, int k) { return d.vertices[i * plat::MeshData::kStride + static_cast<size_t>(k)]; }
+
 struct Box {
     Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     Vec3 size() const { return hi - lo; }
@@ -23,7 +26,7 @@ struct Box {
 Box bounds(const plat::MeshData& d) {
     Box b;
     for (size_t i = 0; i < d.vertex_count(); ++i) {
-        Vec3 p{d.vertices[i * 6], d.vertices[i * 6 + 1], d.vertices[i * 6 + 2]};
+        Vec3 p{at(d, i, 0), at(d, i, 1), at(d, i, 2)};
         b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
         b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
     }
@@ -45,17 +48,34 @@ TEST(PrimitiveMesh, EveryPrimitiveFillsTheBoxTheEngineReportsAndIsWellFormed) {
         EXPECT_EQ(d.indices.size() % 3, 0u) << name;
         for (uint32_t i : d.indices) ASSERT_LT(i, d.vertex_count()) << name;
         for (size_t i = 0; i < d.vertex_count(); ++i) {
-            Vec3 n{d.vertices[i * 6 + 3], d.vertices[i * 6 + 4], d.vertices[i * 6 + 5]};
+            Vec3 n{at(d, i, 3), at(d, i, 4), at(d, i, 5)};
             ASSERT_NEAR(n.length(), 1, 1e-4f) << name;
+            for (int k : {6, 7}) {
+                ASSERT_GE(at(d, i, k), -1e-5f) << name << ": texture coordinates stay within the picture";
+                ASSERT_LE(at(d, i, k), 1 + 1e-5f) << name;
+            }
+        }
+        // Seen from outside, every triangle winds the way the renderer keeps (counter-clockwise
+        // on screen): with the left-handed view that is (b - a) x (c - a) pointing inwards.
+        for (size_t t = 0; t < d.indices.size(); t += 3) {
+            auto pos = [&](size_t k) {
+                uint32_t i = d.indices[t + k];
+                return Vec3{at(d, i, 0), at(d, i, 1), at(d, i, 2)};
+            };
+            uint32_t i0 = d.indices[t];
+            Vec3 n{at(d, i0, 3), at(d, i0, 4), at(d, i0, 5)};
+            Vec3 w = eng::cross(pos(1) - pos(0), pos(2) - pos(0));
+            if (w.sqr_length() < 1e-12f) continue;  // the poles' slivers
+            ASSERT_LT(eng::dot(w, n), 0) << name << ": triangle " << t / 3 << " faces inwards";
         }
         Box b = bounds(d);
         expect_near(b.size(), eng::Mesh{p, {}, {}}.bounds_size(), 1e-4f, name);
         expect_near((b.lo + b.hi) * 0.5f, {0, 0, 0}, 1e-4f, name);  // centred on the object
     }
     plat::MeshData quad = plat::build_primitive(Primitive::Quad);
-    EXPECT_FLOAT_EQ(quad.vertices[5], -1) << "a quad faces a camera that looks along +Z";
+    EXPECT_FLOAT_EQ(at(quad, 0, 5), -1) << "a quad faces a camera that looks along +Z";
     plat::MeshData plane = plat::build_primitive(Primitive::Plane);
-    EXPECT_FLOAT_EQ(plane.vertices[4], 1) << "a plane faces up";
+    EXPECT_FLOAT_EQ(at(plane, 0, 4), 1) << "a plane faces up";
 }
 
 TEST(PrimitiveMesh, InlineMeshGetsFaceNormalsAndDropsBrokenTriangles) {
@@ -71,9 +91,9 @@ TEST(PrimitiveMesh, InlineMeshGetsFaceNormalsAndDropsBrokenTriangles) {
     ASSERT_EQ(d.indices.size(), 6u);
     ASSERT_EQ(d.vertex_count(), 6u);
     for (int corner = 0; corner < 3; ++corner)
-        EXPECT_NEAR(std::fabs(d.vertices[static_cast<size_t>(corner) * 6 + 4]), 1, 1e-5f) << "ground normal is vertical";
+        EXPECT_NEAR(std::fabs(at(d, static_cast<size_t>(corner), 4)), 1, 1e-5f) << "ground normal is vertical";
     for (int corner = 3; corner < 6; ++corner)
-        EXPECT_NEAR(std::fabs(d.vertices[static_cast<size_t>(corner) * 6 + 5]), 1, 1e-5f) << "wall normal is along Z";
+        EXPECT_NEAR(std::fabs(at(d, static_cast<size_t>(corner), 5)), 1, 1e-5f) << "wall normal is along Z";
 
     eng::Mesh empty{Primitive::Custom, {}, {0, 1, 2}};
     EXPECT_TRUE(plat::build_mesh(empty).indices.empty()) << "indices without vertices draw nothing";

@@ -167,7 +167,7 @@ class View : public test::EngineTest {};
 
 TEST_F(View, TheMainCameraWinsElseTheDeepestEnabledOne) {
     EXPECT_EQ(plat::pick_camera(e), nullptr);
-    auto& low = e.create_object("low").add_component<eng::Camera>();
+    e.create_object("low").add_component<eng::Camera>();
     auto& high = e.create_object("high").add_component<eng::Camera>();
     high.depth = 3;
     auto& off = e.create_object("off").add_component<eng::Camera>();
@@ -180,7 +180,6 @@ TEST_F(View, TheMainCameraWinsElseTheDeepestEnabledOne) {
     EXPECT_EQ(plat::pick_camera(e), &cam);
     main.set_active(false);
     EXPECT_EQ(plat::pick_camera(e), &high) << "an inactive main camera shows nothing";
-    (void)low;
 }
 
 TEST_F(View, SkyAndSunFollowTheSceneDayOrNight) {
