@@ -41,11 +41,13 @@ int run(const Options& o) {
         return 0;
     }
 
-    // The first scene: --scene by build index or name, else index 0.
+    // The first scene: --scene by build index or name, else index 0, else the first one listed
+    // (while the front-end scenes are not built, that is the gameplay scene).
     int index = 0;
     auto [end, ec] = std::from_chars(o.scene.data(), o.scene.data() + o.scene.size(), index);
     bool by_index = o.scene.empty() || (ec == std::errc{} && end == o.scene.data() + o.scene.size());
     const eng::SceneEntry* first = by_index ? e.find_scene(index) : e.find_scene(o.scene);
+    if (!first && o.scene.empty() && !e.scene_list.empty()) first = &e.scene_list.front();
     if (!first) {
         if (by_index) fmt::print(stderr, "{}/scenes.json lists no scene with index {}\n", o.assets_dir, index);
         else fmt::print(stderr, "{}/scenes.json lists no scene named \"{}\"\n", o.assets_dir, o.scene);
