@@ -8,6 +8,10 @@ namespace game {
 class level_manager : public eng::Behaviour {
 public:
     static inline int current_level = 0;
+    // Published for other screens; nothing reads it yet.
+    static inline eng::Instance<level_manager> instance;
+
+    void when_created() override;
 };
 
 void register_level_manager();

@@ -38,7 +38,9 @@ void Game_Manager_::when_enabled() {
     // The clock's own first frame stops it again until the OK button.
     TimeController::isGamePaused = false;
 
-    level_number->text = "Level# " + std::to_string(level_manager::current_level + 1) + " / 10";
+    // Wide enough that the last index still reads as its successor.
+    long long shown_level = static_cast<long long>(level_manager::current_level) + 1;
+    level_number->text = "Level# " + std::to_string(shown_level) + " / 10";
 
     for (auto& level : levels_) level->set_active(false);
     levels_[level_manager::current_level]->set_active(true);

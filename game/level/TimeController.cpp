@@ -1,7 +1,10 @@
 #include "game/level/TimeController.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "engine/registry.hpp"
 #include "game/frontend/level_manager.hpp"
@@ -24,17 +27,19 @@ void TimeController::every_frame() {
         timeToCompleteLevel = t;
     }
     // The run-out state shows 00:00 even when the last frame overshot by more than a second.
-    float shown = std::max(t, 0.0f);
-    int s = static_cast<int>(std::trunc(shown)) % 60;
-    int m = static_cast<int>(std::trunc(std::fabs(shown) / 60.0f));
+    // Kept in floating point: a limit near the integer range (a level meant to be untimed)
+    // must not overflow on its way to the display.
+    double shown = std::max(static_cast<double>(t), 0.0);
+    double s = std::fmod(std::trunc(shown), 60.0);
+    double m = std::trunc(std::fabs(shown) / 60.0);
 
     if (t < 0 && !isTimeOver) {
         Game_Manager_::instance->level_fail();
         isTimeOver = true;
     }
 
-    std::string text = "0" + std::to_string(m) + ":";
-    text += s <= 9 ? "0" + std::to_string(s) : std::to_string(s);
+    std::string text = fmt::format("0{:.0f}:", m);
+    text += s <= 9 ? fmt::format("0{:.0f}", s) : fmt::format("{:.0f}", s);
     timeTM->text = text;
 }
 

@@ -1,5 +1,6 @@
 #include "game/level/Timer.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -30,7 +31,8 @@ void Timer::DisplayTime(float t) {
     t = std::max(t + 1, 0.0f);
     float minutes = std::floor(t / 60);
     float seconds = std::floor(std::fmod(t, 60.0f));
-    timeText->text = fmt::format("{:02}:{:02}", static_cast<int>(minutes), static_cast<int>(seconds));
+    // Formatted as whole floating-point numbers: a very long countdown has more minutes than an int holds.
+    timeText->text = fmt::format("{:02.0f}:{:02.0f}", minutes, seconds);
 }
 
 void register_Timer() {

@@ -1,4 +1,6 @@
 // The level clock (TimeController) and the plain countdown (Timer).
+#include <limits>
+
 #include "game/level/Timer.hpp"
 #include "level_fixture.hpp"
 
@@ -40,6 +42,16 @@ TEST_F(LevelTest, ClockDisplayAfterALongLastFrameStillReadsZero) {
     e.frame(2.5f);  // a hitch: 1 s left, 2.5 s pass
     EXPECT_LT(clock.timeToCompleteLevel, -1);
     EXPECT_EQ(clock.timeTM->text, "00:00");
+}
+
+TEST_F(LevelTest, ClockWithTheLargestLimitShowsItsMinutesAndSeconds) {
+    // A level left untimed by giving it the largest limit the scene can hold.
+    auto& clock = dormant<TimeController>("clock");
+    clock.timeTM = &label("display");
+    clock.level_time.items = {std::numeric_limits<int>::max()};
+    clock.object().set_active(true);
+    frames(1);
+    EXPECT_EQ(clock.timeTM->text, "035791394:08");  // 2^31 s as the clock holds it
 }
 
 TEST_F(GameScene, ClockStaysStoppedUntilOkThenFailsOnceAtRunOut) {
@@ -180,6 +192,12 @@ TEST_F(Countdown, RunOutRestoresTimeScaleAndShowsItsOwnPanel) {
     run(2);
     EXPECT_EQ(e.log.count("Time has run out!"), 1);  // not restarted
     EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(Countdown, VeryLongCountdownShowsAllItsMinutes) {
+    begin(60.0f * 1099511627776.0f);  // 2^40 minutes; a frame or a second is lost below its precision
+    frames(1);
+    EXPECT_EQ(timer->timeText->text, "1099511627776:00");
 }
 
 TEST_F(Countdown, LongLastFrameStillReadsZero) {

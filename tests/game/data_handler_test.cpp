@@ -1,6 +1,7 @@
 // The coin balance and the per-mode level progress, and the shared statics by their scene names.
 #include "game/core/Data_Handler.hpp"
 #include "game/frontend/MainMenu_Manager.hpp"
+#include "game/garage/ambulance_selection.hpp"
 #include "game/garage/car_selection.hpp"
 #include "level_fixture.hpp"
 
@@ -56,7 +57,9 @@ TEST_F(LevelTest, SharedStaticsAreReachableByTheirSceneNames) {
           Case{"ambulance_selection", "counter"}, Case{"car_selection", "counter"}, Case{"car_selection", "pressed"},
           Case{"TimeController", "isGamePaused"}, Case{"TimeController", "isTimeOver"},
           Case{"TimeController", "instance"}, Case{"Game_Manager_", "instance"}, Case{"EndScene", "instance"},
-          Case{"EndScene", "counter"}, Case{"statment_typing", "instance"}, Case{"level_story_handler", "intstance"}}) {
+          Case{"EndScene", "counter"}, Case{"statment_typing", "instance"}, Case{"level_story_handler", "intstance"},
+          Case{"level_manager", "instance"}, Case{"vehicles_selection", "instance"},
+          Case{"ambulance_selection", "instance"}}) {
         const eng::ClassInfo* info = reg.find(c.cls);
         ASSERT_NE(info, nullptr) << c.cls;
         EXPECT_NE(info->static_field(c.name), nullptr) << c.cls << "." << c.name;
@@ -70,6 +73,15 @@ TEST_F(LevelTest, SharedStaticsAreReachableByTheirSceneNames) {
     reg.reset_statics();
     EXPECT_EQ(game::level_manager::current_level, 0);
     EXPECT_FALSE(game::car_selection::pressed);
+}
+
+TEST_F(LevelTest, MenuScreensPublishThemselvesWhenCreated) {
+    auto& levels = obj("level panel").add_component<game::level_manager>();
+    auto& vehicles = obj("vehicle carousel").add_component<game::vehicles_selection>();
+    auto& ambulances = obj("ambulance carousel").add_component<game::ambulance_selection>();
+    EXPECT_EQ(game::level_manager::instance.get(), &levels);
+    EXPECT_EQ(game::vehicles_selection::instance.get(), &vehicles);
+    EXPECT_EQ(game::ambulance_selection::instance.get(), &ambulances);
 }
 
 }  // namespace

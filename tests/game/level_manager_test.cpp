@@ -1,4 +1,6 @@
 // The level manager: level start, the OK button, the hand-over, the panels and the settings.
+#include <limits>
+
 #include "level_fixture.hpp"
 
 namespace {
@@ -36,6 +38,12 @@ TEST_F(GameScene, LevelIndexTwoReadsAsLevelThree) {
     }
     start(2);
     EXPECT_EQ(gm->level_number->text, "Level# 3 / 10");
+}
+
+TEST_F(GameScene, LargestLevelIndexStillReadsAsItsSuccessor) {
+    start(std::numeric_limits<int>::max());
+    EXPECT_EQ(gm->level_number->text, "Level# 2147483648 / 10");
+    EXPECT_EQ(errors(), 1);  // no such level object in the scene
 }
 
 TEST_F(GameScene, VehicleBeyondTheRobotBodiesStopsTheLevelStart) {
