@@ -59,11 +59,11 @@ void collision_manager::trigger_entry(eng::Collider& other) {
 }
 
 eng::Seq collision_manager::change_robot_position() {
-    Game_Manager_& gm = *Game_Manager_::instance;
     camera_touch = &active_tagged("MainCamera");
     auto* orbit = camera_touch->get_component<ThirdPersonOrbitCamBasic>();
     if (!orbit) eng::setup_error(camera_touch->path() + " has no ThirdPersonOrbitCamBasic");
     orbit->set_enabled(false);
+    Game_Manager_& gm = *Game_Manager_::instance;
     gm.Robot_parent->set_active(false);
     gm.Rotate_ = true;
     eng::Object& level = *gm.levels_[level_manager::current_level];

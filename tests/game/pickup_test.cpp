@@ -248,6 +248,17 @@ TEST_F(PointScene, WithoutALevelManagerTheArrivalStops) {
     EXPECT_TRUE(alive) << "the removal is part of the stopped arrival";
 }
 
+TEST_F(PointScene, CheckupTakesTheCameraBeforeItNeedsTheLevelManager) {
+    Game_Manager_::instance.reset();
+    auto p = point(false, false, true);
+    enter(p.volume, robot);
+    EXPECT_EQ(errors(), 2) << "the placement and the arrival each stop at the missing manager";
+    EXPECT_EQ(p.cm.camera_touch.get(), &main_cam);
+    EXPECT_FALSE(orbit.enabled());
+    EXPECT_TRUE(robot_parent.active_self()) << "the robot's root is never touched";
+    EXPECT_FALSE(checkup_btn.active_self());
+}
+
 TEST_F(PointScene, RobotWalkingIntoAPointByPhysics) {
     auto p = point(false, true, false);
     frames(1);
