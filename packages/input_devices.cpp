@@ -99,10 +99,10 @@ void KeyboardMouseMapper::update(const KeyboardMouseState& raw, float dt, eng::I
 
 GamepadMapper::GamepadMapper() {
     bindings = {
-        {PadButton::A, "Jump"},
-        {PadButton::Y, "Fly"},
-        {PadButton::LeftStick, "Sprint"},
-        {PadButton::RightShoulder, "Aim Shoulder"},
+        {PadButton::A, "Jump", "space"},
+        {PadButton::Y, "Fly", ""},
+        {PadButton::LeftStick, "Sprint", "left shift"},
+        {PadButton::RightShoulder, "Aim Shoulder", "tab"},
     };
 }
 
@@ -135,9 +135,17 @@ void GamepadMapper::update(const GamepadState& raw_in, float /*dt*/, eng::Input&
 
     held_.resize(bindings.size(), false);
     for (size_t i = 0; i < bindings.size(); ++i) {
-        bool held = raw[bindings[i].button];
-        if (held && !held_[i]) in.press(bindings[i].name);
-        if (!held && held_[i]) in.release(bindings[i].name);
+        const PadBinding& b = bindings[i];
+        bool held = raw[b.button];
+        if (held != held_[i]) {
+            if (held) {
+                if (!b.name.empty()) in.press(b.name);
+                if (!b.key.empty()) in.press_key(b.key);
+            } else {
+                if (!b.name.empty()) in.release(b.name);
+                if (!b.key.empty()) in.release_key(b.key);
+            }
+        }
         held_[i] = held;
     }
 
@@ -148,6 +156,13 @@ void GamepadMapper::update(const GamepadState& raw_in, float /*dt*/, eng::Input&
         in.set_axis(trigger_button, trig ? 1.0f : 0.0f);
     }
     trigger_held_ = trig;
+
+    bool right = finite_or_zero(raw.right_trigger) > trigger_threshold;
+    if (!right_trigger_key.empty() && right != right_trigger_held_) {
+        if (right) in.press_key(right_trigger_key);
+        else in.release_key(right_trigger_key);
+    }
+    right_trigger_held_ = right;
 
     bool start = raw[PadButton::Start];
     if (!start_key.empty() && start != start_held_) {

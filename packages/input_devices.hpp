@@ -92,6 +92,7 @@ struct GamepadState {
 struct PadBinding {
     PadButton button;
     std::string name;  // virtual button
+    std::string key;   // key held with it, as the keyboard's layout has it; "" none
 };
 
 class GamepadMapper {
@@ -103,10 +104,12 @@ public:
     std::string look_x_axis = "Analog X";    // right stick
     std::string look_y_axis = "Analog Y";
     float stick_dead_zone = 0.15f;           // radial, share of full deflection
-    // A Jump, Y Fly, left stick Sprint, right shoulder Aim Shoulder.
+    // A Jump and "space", Y Fly, left stick Sprint and "left shift", right shoulder Aim Shoulder
+    // and "tab": code that reads the keys (the walking characters) hears the pad too.
     std::vector<PadBinding> bindings;
     std::string trigger_button = "Aim";  // left trigger past trigger_threshold: button and axis
     float trigger_threshold = 0.5f;
+    std::string right_trigger_key = "mouse 0";  // right trigger past trigger_threshold
     std::string start_key = "Escape";    // Start presses this key
 
     void update(const GamepadState& raw, float dt, eng::Input& in);
@@ -119,6 +122,7 @@ private:
     Stick move_, look_;
     std::vector<bool> held_;
     bool trigger_held_ = false;
+    bool right_trigger_held_ = false;
     bool start_held_ = false;
 };
 

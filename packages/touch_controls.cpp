@@ -1,7 +1,6 @@
 #include "packages/touch_controls.hpp"
 
 #include <cmath>
-#include <vector>
 
 namespace pkg {
 
@@ -123,6 +122,7 @@ void TouchButton::press() {
     if (pressed_) return;
     pressed_ = true;
     held_id_ = -1;
+    pressed_frame_ = eng::time().frame;
     auto& in = eng::input();
     if (!button.empty()) in.press(button);
     if (!key.empty()) in.press_key(key);
@@ -135,7 +135,12 @@ void TouchButton::release() {
     held_id_ = -1;
     auto& in = eng::input();
     if (!button.empty()) in.release(button);
-    if (!key.empty()) in.release_key(key);
+    if (!key.empty()) {
+        // Down and up before any frame saw it: the key still shows one frame held, as a
+        // keyboard tap does, so "pressed" and "released" checks each see their edge.
+        if (pressed_frame_ == eng::time().frame && in.key_down(key)) in.tap_key(key);
+        else in.release_key(key);
+    }
     if (!axis.empty()) in.set_axis(axis, 0);
 }
 
@@ -199,41 +204,43 @@ void TouchLookArea::when_disabled() {
 
 namespace {
 
-template <class T>
-std::vector<T*> live_controls() {
-    std::vector<T*> out;
+// Hands `f` each active control of kind T in scene order until it returns true (taken). Walks
+// the scene in place: moves come every frame of a drag and must not allocate.
+template <class T, class F>
+bool first_live(F&& f) {
+    bool taken = false;
     eng::engine().for_each_object(
         [&](eng::Object& o) {
             for (auto& c : o.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed() && t->active_and_enabled())
-                    out.push_back(t);
+                if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed() && t->active_and_enabled() && f(*t)) {
+                    taken = true;
+                    return false;
+                }
             return true;
         },
         false);
-    return out;
+    return taken;
 }
 
 }  // namespace
 
 bool touch_down(float px, float py, int id) {
-    for (auto* b : live_controls<TouchButton>())
-        if (b->pointer_down(px, py, id)) return true;
-    for (auto* j : live_controls<TouchJoystick>())
-        if (j->pointer_down(px, py, id)) return true;
-    for (auto* l : live_controls<TouchLookArea>())
-        if (l->pointer_down(px, py, id)) return true;
-    return false;
+    return first_live<TouchButton>([&](TouchButton& b) { return b.pointer_down(px, py, id); }) ||
+           first_live<TouchJoystick>([&](TouchJoystick& j) { return j.pointer_down(px, py, id); }) ||
+           first_live<TouchLookArea>([&](TouchLookArea& l) { return l.pointer_down(px, py, id); });
 }
 
+// Every control hears moves and lifts: one bound through its operations may follow the same
+// pointer as one the router gave it to.
 void touch_move(float px, float py, int id) {
-    for (auto* j : live_controls<TouchJoystick>()) j->pointer_move(px, py, id);
-    for (auto* l : live_controls<TouchLookArea>()) l->pointer_move(px, py, id);
+    first_live<TouchJoystick>([&](TouchJoystick& j) { j.pointer_move(px, py, id); return false; });
+    first_live<TouchLookArea>([&](TouchLookArea& l) { l.pointer_move(px, py, id); return false; });
 }
 
 void touch_up(int id) {
-    for (auto* b : live_controls<TouchButton>()) b->pointer_up(id);
-    for (auto* j : live_controls<TouchJoystick>()) j->pointer_up(id);
-    for (auto* l : live_controls<TouchLookArea>()) l->pointer_up(id);
+    first_live<TouchButton>([&](TouchButton& b) { b.pointer_up(id); return false; });
+    first_live<TouchJoystick>([&](TouchJoystick& j) { j.pointer_up(id); return false; });
+    first_live<TouchLookArea>([&](TouchLookArea& l) { l.pointer_up(id); return false; });
 }
 
 void register_touch_controls() {

@@ -21,9 +21,12 @@
 //                  true: centred where the touch begins), knob (object moved with the drag)
 //                  [pointer_down(), pointer_up()]
 //   TouchButton    button ("Jump"), key (""), axis ("")  [press(), release(),
-//                  pointer_down(), pointer_up()]
+//                  pointer_down(), pointer_up()]; a tap let go before any frame saw it still
+//                  shows its key held for one frame and released in the next, as a keyboard
+//                  tap does
 //   TouchLookArea  x_axis ("Mouse X"), y_axis ("Mouse Y"), sensitivity (0.1 per canvas unit),
 //                  invert_y (false)  [pointer_down(), pointer_up()]
+#include <cstdint>
 #include <string>
 
 #include "engine/builtins.hpp"
@@ -88,6 +91,7 @@ public:
 private:
     bool pressed_ = false;
     int held_id_ = -1;  // -1: pressed by an operation, not a pointer
+    uint64_t pressed_frame_ = 0;
 };
 
 // Drag to look: each frame's pointer travel becomes the look axes for that frame.

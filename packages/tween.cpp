@@ -2,6 +2,7 @@
 
 #include <tweeny/tweeny.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -60,11 +61,27 @@ EaseFn ease_fn(EaseType t) {
 // Progress steps of the underlying tween: tweeny counts whole steps.
 constexpr uint32_t kSteps = 100000;
 
+// Names match whatever the case and separators: "pingPong", "ping-pong" and "PingPong" are one.
+bool same_name(std::string_view a, std::string_view b) {
+    auto skip = [](std::string_view s, size_t i) {
+        while (i < s.size() && (s[i] == '-' || s[i] == '_' || s[i] == ' ')) ++i;
+        return i;
+    };
+    size_t i = skip(a, 0), j = skip(b, 0);
+    while (i < a.size() && j < b.size()) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[j])))
+            return false;
+        i = skip(a, i + 1);
+        j = skip(b, j + 1);
+    }
+    return i == a.size() && j == b.size();
+}
+
 template <class E>
 bool enum_from_name(std::string_view name, E& out) {
     const auto& names = eng::EnumNames<E>::names;
     for (size_t i = 0; i < names.size(); ++i)
-        if (name == names[i]) {
+        if (same_name(name, names[i])) {
             out = static_cast<E>(i);
             return true;
         }

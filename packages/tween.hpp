@@ -7,7 +7,9 @@
 // Options: "x", "y" (target local scale components; a missing one keeps the current value,
 // z is never changed), "time" (seconds of game time for one swing; default 1; 0 or less sets
 // the target at once), "easetype" (an EaseType or its name; default "linear"), "looptype"
-// (a LoopType or "none" | "loop" | "pingPong"; default none).
+// (a LoopType or "none" | "loop" | "pingPong"; default none). In option lists the names match
+// whatever their case and separators ("ping-pong", "EaseInOutSine"); scene files spell them
+// as listed.
 //
 // The work is a ScaleTween component on the object, advanced every frame in game time, so a
 // time scale of 0 holds it and a deactivated object pauses it. Starting a scale-to on an

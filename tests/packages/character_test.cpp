@@ -122,6 +122,24 @@ TEST_F(CharacterTest, JumpsOnlyWhenGrounded) {
     EXPECT_TRUE(m.jump()) << "grounded again";
 }
 
+TEST_F(CharacterTest, RunningJumpCarriesItsPaceThroughTheAirAndStopsOnLanding) {
+    auto& m = hero();
+    run_forward(m, false, 1.0);
+    ASSERT_TRUE(m.jump());
+    m.set_input(0, 0);  // the stick let go at take-off
+    float slowest = m.run_speed;
+    int air_frames = 0;
+    for (; air_frames < 100 && m.is_jumping(); ++air_frames) {
+        frames(1);
+        Vec3 v = m.body()->velocity();
+        if (m.is_jumping()) slowest = std::min(slowest, Vec3{v.x, 0, v.z}.length());
+    }
+    EXPECT_GT(air_frames, 10);
+    EXPECT_GT(slowest, 0.9f * m.run_speed) << "no braking in mid-air";
+    run(0.5);
+    EXPECT_LT(m.body()->velocity().length(), 0.1f) << "stands once down";
+}
+
 TEST_F(CharacterTest, NoJumpWhileFallingFromHigh) {
     auto& m = hero({5, 20, 5}, false);
     frames(5);

@@ -1,6 +1,7 @@
 // Touch controls and the keyboard, mouse and gamepad mappers, all read back through eng::Input.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,63 @@ TEST_F(TouchTest, LookAreaDragBecomesOneFrameOfLookAxes) {
     EXPECT_EQ(input().axis("Mouse X"), 0);
 }
 
+TEST_F(TouchTest, LosingTheCanvasLetsGoOfEveryHeldControl) {
+    auto& stick = control<pkg::TouchJoystick>("Stick", {200, 200}, {300, 300});
+    auto& sprint = control<pkg::TouchButton>("Sprint", {1100, 150}, {120, 120});
+    sprint.button = "Sprint";
+    sprint.key = "left shift";
+    sprint.axis = "Sprint";
+    auto& look = control<pkg::TouchLookArea>("Look", {900, 500}, {400, 300});
+    frames(1);
+    ASSERT_TRUE(pkg::touch_down(250, 200, 1));
+    ASSERT_TRUE(pkg::touch_down(1100, 150, 2));
+    ASSERT_TRUE(pkg::touch_down(900, 500, 3));
+    frames(1);
+    pkg::touch_move(950, 520, 3);
+    ASSERT_GT(input().axis("Mouse X"), 1);
+    ASSERT_GT(input().axis("Horizontal"), 0.3f);
+    ASSERT_TRUE(input().button("Sprint"));
+
+    // The fingers stay down while the canvas goes: nothing may stay held behind it.
+    canvas.set_active(false);
+    EXPECT_EQ(input().axis("Horizontal"), 0);
+    EXPECT_FALSE(input().button("Sprint"));
+    EXPECT_TRUE(input().button_up("Sprint"));
+    EXPECT_FALSE(input().key("left shift"));
+    EXPECT_EQ(input().axis("Sprint"), 0);
+    EXPECT_EQ(input().axis("Mouse X"), 0);
+    EXPECT_FALSE(stick.held() || sprint.pressed() || look.held());
+    frames(1);
+
+    // Back with the fingers still down: they belong to no control until pressed anew.
+    canvas.set_active(true);
+    pkg::touch_move(300, 200, 1);
+    pkg::touch_up(1);
+    pkg::touch_up(2);
+    frames(1);
+    EXPECT_EQ(input().axis("Horizontal"), 0);
+    EXPECT_FALSE(input().button("Sprint"));
+    EXPECT_FALSE(input().button_down("Sprint") || input().button_up("Sprint"));
+}
+
+TEST_F(TouchTest, TapWithinOneFrameStillShowsTheKeyHeldForAFrame) {
+    auto& sprint = control<pkg::TouchButton>("Sprint", {1100, 150}, {120, 120});
+    sprint.button = "Sprint";
+    sprint.key = "left shift";
+    frames(1);
+    // Down and up between two frames, as a quick tap on a slow frame arrives.
+    ASSERT_TRUE(pkg::touch_down(1100, 150, 1));
+    pkg::touch_up(1);
+    EXPECT_TRUE(input().key_down("left shift"));
+    EXPECT_FALSE(input().key_up("left shift")) << "the release must not land in the same frame as the press";
+    EXPECT_TRUE(input().button_down("Sprint"));
+    frames(1);
+    EXPECT_TRUE(input().key_up("left shift")) << "released in the next frame";
+    EXPECT_FALSE(input().key("left shift"));
+    frames(1);
+    EXPECT_FALSE(input().key_up("left shift"));
+}
+
 TEST_F(TouchTest, ScenePlacedControlsBindToPointerEvents) {
     const char* text = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Jump", "components": [
@@ -215,6 +273,77 @@ TEST_F(TouchTest, ScenePlacedControlsBindToPointerEvents) {
 }
 
 // ---------------------------------------------------------------- devices
+
+// Every source holds a control for three frames: each name it feeds reads pressed in the first
+// frame only, held throughout, released in the frame after.
+TEST_F(TouchTest, EverySourceGivesOneFrameEdgesUnderTheSharedNames) {
+    auto& jump = control<pkg::TouchButton>("Jump", {1100, 150}, {120, 120});
+    jump.key = "space";
+    auto& escape = control<pkg::TouchButton>("Back", {100, 650}, {80, 80});
+    escape.button = "";
+    escape.key = "Escape";
+    pkg::KeyboardMouseMapper keys;
+    pkg::GamepadMapper pad_mapper;
+    pkg::KeyboardMouseState kb;
+    pkg::GamepadState pad;
+    pad.connected = true;
+
+    struct Name {
+        bool key;
+        const char* name;
+    };
+    struct Case {
+        const char* source;
+        std::function<void(bool)> hold;
+        std::vector<Name> names;
+    };
+    auto key = [&](const char* k) {
+        return [&kb, k](bool on) { on ? (void)kb.held.insert(k) : (void)kb.held.erase(k); };
+    };
+    auto button = [&](pkg::PadButton b) { return [&pad, b](bool on) { pad[b] = on; }; };
+    auto touch = [&](Vec2 at) {
+        return [at](bool on) { on ? (void)pkg::touch_down(at.x, at.y, 4) : pkg::touch_up(4); };
+    };
+    const std::vector<Case> cases = {
+        {"space", key("space"), {{false, "Jump"}, {true, "space"}}},
+        {"left shift", key("left shift"), {{false, "Sprint"}, {true, "left shift"}}},
+        {"tab", key("tab"), {{false, "Aim Shoulder"}, {true, "tab"}}},
+        {"f", key("f"), {{false, "Fly"}}},
+        {"right mouse", key("mouse 1"), {{false, "Aim"}}},
+        {"left mouse", key("mouse 0"), {{true, "mouse 0"}}},
+        {"Escape", key("Escape"), {{true, "Escape"}}},
+        {"pad A", button(pkg::PadButton::A), {{false, "Jump"}, {true, "space"}}},
+        {"pad Y", button(pkg::PadButton::Y), {{false, "Fly"}}},
+        {"pad left stick", button(pkg::PadButton::LeftStick), {{false, "Sprint"}, {true, "left shift"}}},
+        {"pad right shoulder", button(pkg::PadButton::RightShoulder), {{false, "Aim Shoulder"}, {true, "tab"}}},
+        {"pad Start", button(pkg::PadButton::Start), {{true, "Escape"}}},
+        {"pad left trigger", [&](bool on) { pad.left_trigger = on ? 1.0f : 0.0f; }, {{false, "Aim"}}},
+        {"pad right trigger", [&](bool on) { pad.right_trigger = on ? 0.9f : 0.1f; }, {{true, "mouse 0"}}},
+        {"touch jump", touch({1100, 150}), {{false, "Jump"}, {true, "space"}}},
+        {"touch escape", touch({100, 650}), {{true, "Escape"}}},
+    };
+    frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        for (int f = 0; f < 5; ++f) {
+            if (f == 0) c.hold(true);
+            if (f == 3) c.hold(false);
+            keys.update(kb, dt, input());
+            pad_mapper.update(pad, dt, input());
+            for (const Name& n : c.names) {
+                SCOPED_TRACE(testing::Message() << n.name << " in frame " << f);
+                bool down = n.key ? input().key_down(n.name) : input().button_down(n.name);
+                bool held = n.key ? input().key(n.name) : input().button(n.name);
+                bool up = n.key ? input().key_up(n.name) : input().button_up(n.name);
+                EXPECT_EQ(down, f == 0);
+                EXPECT_EQ(held, f < 3);
+                EXPECT_EQ(up, f == 3);
+            }
+            frames(1);
+        }
+    }
+}
+
 
 TEST(KeyboardMouseMapper, KeyAxesSmoothTowardsTheirKeys) {
     Input in;
@@ -298,7 +427,9 @@ TEST(GamepadMapper, SticksAndButtonsToTheNamedInputs) {
     pad.right_x = 1;
     pad.right_y = -1;  // pushed up
     pad[pkg::PadButton::A] = true;
+    pad[pkg::PadButton::Start] = true;
     pad.left_trigger = 0.8f;
+    pad.right_trigger = 0.8f;
     m.update(pad, 0.02f, in);
     EXPECT_EQ(in.axis("Horizontal"), 0);
     EXPECT_NEAR(in.axis("Analog X"), 0.7071f, 1e-3f) << "clamped to a unit circle";
@@ -311,9 +442,19 @@ TEST(GamepadMapper, SticksAndButtonsToTheNamedInputs) {
     pad.connected = false;  // pulled out: everything lets go
     m.update(pad, 0.02f, in);
     EXPECT_EQ(in.axis("Analog X"), 0);
+    EXPECT_EQ(in.axis("Analog Y"), 0);
     EXPECT_TRUE(in.button_up("Jump"));
+    EXPECT_TRUE(in.key_up("space"));
     EXPECT_FALSE(in.button("Aim"));
     EXPECT_EQ(in.axis_raw("Aim"), 0);
+    EXPECT_TRUE(in.key_up("Escape"));
+    EXPECT_TRUE(in.key_up("mouse 0"));
+    in.end_frame();
+
+    // Plugged back in with A still down: a fresh press.
+    pad.connected = true;
+    m.update(pad, 0.02f, in);
+    EXPECT_TRUE(in.button_down("Jump"));
 }
 
 }  // namespace

@@ -51,6 +51,30 @@ TEST_F(TweenTest, PingPongSwingsThereAndBackForever) {
     EXPECT_TRUE(t->running());
 }
 
+TEST_F(TweenTest, PulseAsTheGameAsksForItSwingsBetweenItsOwnScaleAndTheTarget) {
+    // A pulsing badge: its own scale to 1.1 on x and y, back and forth, the loop type written
+    // any of the ways callers spell it.
+    for (pkg::TweenValue loop : {pkg::TweenValue(LoopType::PingPong), pkg::TweenValue("pingPong"),
+                                 pkg::TweenValue("ping-pong"), pkg::TweenValue(std::string("PingPong"))}) {
+        obj.set_local_scale({0.8f, 0.9f, 3});
+        float time_ = 0.3f;
+        auto* t = pkg::scale_to(obj, {{"x", 1.1}, {"y", 1.1}, {"time", time_},
+                                      {"easetype", EaseType::EaseInOutSine}, {"looptype", loop}});
+        ASSERT_NE(t, nullptr);
+        run(0.3);
+        expect_scale(1.1f, 1.1f, "the target after one swing");
+        run(0.3);
+        expect_scale(0.8f, 0.9f, "its own scale after two");
+        run(0.15);
+        Vec3 s = obj.local_scale();
+        EXPECT_GT(s.x, 0.8f);
+        EXPECT_LT(s.x, 1.1f);
+        run(3.15);  // thirteen swings in all
+        expect_scale(1.1f, 1.1f, "and on without end");
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_F(TweenTest, LoopRestartsAndNoneStopsAtTheTarget) {
     struct Case {
         LoopType loop;

@@ -227,6 +227,10 @@ TEST_F(VehicleTest, ReplacingLeavesItAtRestAtTheNewPose) {
     for (int i = 0; i < 200; ++i) {  // long enough for the body to fall asleep too
         frames(1);
         drift = std::max(drift, distance(car->position(), at));
+        if (i == 0) {
+            EXPECT_EQ(vc->steer_angle(), 0) << "the old steering is not carried to the new pose";
+            EXPECT_NEAR(steered(wheel("Wheel FL"), *car), 0, 0.1f);
+        }
     }
     EXPECT_LT(drift, 0.01f) << "no jump, no roll";
     EXPECT_LT(angle_between(car->rotation(), Quat::euler(0, 90, 0)), 0.2f);
@@ -236,6 +240,56 @@ TEST_F(VehicleTest, ReplacingLeavesItAtRestAtTheNewPose) {
     EXPECT_EQ(vc->wheels_on_ground(), 4);
     for (const char* w : {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"})
         EXPECT_LT(angle_between(wheel(w).rotation(), car->rotation()), 0.5f) << w << " is back square, spin reset";
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(VehicleTest, HoldsWithThePauseAndOutlivesItsSceneGoingMidDrive) {
+    auto finite = [](const Object& o) {
+        Vec3 p = o.position();
+        Quat q = o.rotation();
+        return std::isfinite(p.x + p.y + p.z + q.x + q.y + q.z + q.w);
+    };
+    auto* accelerate = e.find_path("/Vehicle/Driving Canvas/Accelerate")->get_component<PointerEvents>();
+    accelerate->pointer_down();
+    steer(0.3f);
+    run(2);
+    float v = speed();
+    ASSERT_GT(v, 5.0f);
+
+    // The game pauses at 0.1 behind its panel, 0.01 at a level's end and 0 in its other scene;
+    // frames of no length come too. The car only slows down with game time.
+    for (float scale : {0.1f, 0.01f, 0.0f}) {
+        SCOPED_TRACE(scale);
+        e.time.scale = scale;
+        Vec3 before = car->position();
+        e.frame(0);
+        run(1);
+        float moved = distance(car->position(), before);
+        EXPECT_LE(moved, v * scale * 1.2f + 0.3f);
+        if (scale == 0) {
+            EXPECT_EQ(moved, 0);
+        }
+        for (const char* w : {"", "/Wheel FL", "/Wheel RR"})
+            EXPECT_TRUE(finite(*e.find_path(std::string("/Vehicle/Car_") + w))) << w;
+        EXPECT_TRUE(finite(*e.find_path("/Vehicle/Vehicle Camera")));
+    }
+    e.time.scale = 1;
+    run(0.5);
+    EXPECT_GT(speed(), 0.8f * v) << "drives on after the pause";
+
+    // The scene goes while the pedal and the axes are held: the fresh car stands at its pose.
+    e.scene_list = {{90, "test track", "scenes/test_track.json"}};
+    ASSERT_TRUE(e.load_scene("test track"));
+    frames(1);
+    throttle(0);
+    steer(0);
+    car = e.find_path("/Vehicle/Car_");
+    vc = car->get_component<VehicleController>();
+    run(2);
+    EXPECT_LT(distance(car->position(), {0, 0, 0}), 0.01f);
+    EXPECT_LT(car->get_component<Rigidbody>()->velocity().length(), 0.01f);
+    EXPECT_EQ(vc->wheels_on_ground(), 4);
+    EXPECT_FALSE(e.find_path("/Vehicle/Driving Canvas")->get_component<CarControls>()->held(0));
     EXPECT_EQ(errors(), 0);
 }
 
