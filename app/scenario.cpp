@@ -62,6 +62,22 @@ bool parse_number(const std::string& s, double& v) {
     return end && *end == '\0' && std::isfinite(v);
 }
 
+// A whole number within the range of a 32-bit int (counts, keys' values, arguments).
+bool parse_int(const std::string& s, int& v) {
+    double d;
+    if (!parse_number(s, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) return false;
+    v = static_cast<int>(d);
+    return true;
+}
+
+// Frames to run for `seconds` at `per_frame` seconds each; false past what a run could ever do.
+bool frame_count(double seconds, double per_frame, long& n) {
+    double f = seconds / per_frame;
+    if (!(f >= 0) || f > 1e9) return false;
+    n = std::lround(f);
+    return true;
+}
+
 // Numbers compare with a small tolerance, everything else exactly.
 bool values_match(const std::string& want, const std::string& got) {
     double a, b;
@@ -70,7 +86,7 @@ bool values_match(const std::string& want, const std::string& got) {
 }
 
 const std::vector<std::string> kVerbs = {"scene", "frames", "wait", "timescale", "tap", "call", "trigger", "key",
-                                         "axis", "button", "pref", "expect", "mark", "until", "set", "log"};
+                                         "axis", "button", "pref", "expect", "mark", "until", "log"};
 
 }  // namespace
 
@@ -114,8 +130,15 @@ bool parse_scenario_file(const std::string& path, Scenario& out, std::string& er
 bool ScenarioRunner::run(const Scenario& s) {
     current_ = &s;
     failure_.clear();
-    for (auto& l : s.lines)
-        if (!step(l)) return false;
+    for (auto& l : s.lines) {
+        try {
+            if (!step(l)) return false;
+        } catch (const std::exception& ex) {
+            return fail(l, fmt::format("expected the line to run, found an error: {}", ex.what()));
+        } catch (...) {
+            return fail(l, "expected the line to run, found an unknown error");
+        }
+    }
     return true;
 }
 
@@ -197,32 +220,36 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
 
     if (verb == "scene") {
         if (!need(l, 2)) return false;
-        const eng::SceneEntry* en = parse_number(w[1], num) ? e_.find_scene(static_cast<int>(num)) : e_.find_scene(w[1]);
+        int index = 0;
+        const eng::SceneEntry* en = parse_int(w[1], index) ? e_.find_scene(index) : e_.find_scene(w[1]);
         if (!en) return fail(l, fmt::format("expected a scene \"{}\" in the scene list, found none", w[1]));
         if (!e_.open_scene_now(*en)) return fail(l, fmt::format("scene \"{}\" could not be loaded (see the error log)", w[1]));
         return true;
     }
     if (verb == "frames") {
-        if (!need(l, 2) || !parse_number(w[1], num) || num < 0) return fail(l, "frames needs a count");
-        frames(std::lround(num));
+        int n = 0;
+        if (!need(l, 2) || !parse_int(w[1], n) || n < 0) return fail(l, "frames needs a count");
+        frames(n);
         return true;
     }
     if (verb == "wait") {
-        if (!need(l, 2) || !parse_number(w[1], num) || num < 0) return fail(l, "wait needs seconds");
         bool real = w.size() > 2 && w[2] == "real";
-        if (real || e_.time.scale <= 0) {
-            if (!real) return fail(l, "a game-time wait never ends under time scale 0; use \"wait S real\"");
-            frames(std::lround(num / dt_));
-        } else {
-            // Game seconds: frames at the current scale.
-            frames(std::lround(num / (static_cast<double>(dt_) * e_.time.scale)));
-        }
+        if (w.size() > 2 && !real) return fail(l, "wait needs seconds, then nothing or \"real\"");
+        if (!real && e_.time.scale <= 0)
+            return fail(l, "a game-time wait never ends under time scale 0; use \"wait S real\"");
+        // Game seconds run at the current scale.
+        double per_frame = real ? dt_ : static_cast<double>(dt_) * e_.time.scale;
+        long n = 0;
+        if (!need(l, 2) || !parse_number(w[1], num) || !frame_count(num, per_frame, n))
+            return fail(l, "wait needs seconds");
+        frames(n);
         return true;
     }
     if (verb == "until") {
         // until CONDITION... MAX_SECONDS (real time)
-        if (!need(l, 3) || !parse_number(w.back(), num)) return fail(l, "until needs a condition and a limit in seconds");
-        long limit = std::lround(num / dt_);
+        long limit = 0;
+        if (!need(l, 3) || !parse_number(w.back(), num) || !frame_count(num, dt_, limit))
+            return fail(l, "until needs a condition and a limit in seconds");
         std::vector<std::string> cond(w.begin(), w.end() - 1);
         for (long i = 0;; ++i) {
             bool holds = false;
@@ -233,7 +260,8 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
         }
     }
     if (verb == "timescale") {
-        if (!need(l, 2) || !parse_number(w[1], num)) return fail(l, "timescale needs a value");
+        if (!need(l, 2) || !parse_number(w[1], num) || num < 0 || num > 3.4e38)
+            return fail(l, "timescale needs a value of 0 or more");
         e_.time.scale = static_cast<float>(num);
         return true;
     }
@@ -248,6 +276,7 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
             return true;
         }
         if (auto* p = o->get_component<eng::PointerEvents>()) {
+            if (!p->enabled()) return fail(l, fmt::format("expected {} to be pressable, found it is not", w[1]));
             p->pointer_down();
             p->pointer_up();
             return true;
@@ -268,16 +297,22 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
         std::string a = w.size() > 3 ? w[3] : "";
         switch (op->arg) {
             case eng::ArgKind::None: break;
-            case eng::ArgKind::Int:
-                if (!parse_number(a, num)) return fail(l, "the operation needs an integer argument");
-                arg = static_cast<int>(num);
+            case eng::ArgKind::Int: {
+                int n = 0;
+                if (!parse_int(a, n)) return fail(l, "the operation needs an integer argument");
+                arg = n;
                 break;
+            }
             case eng::ArgKind::Float:
-                if (!parse_number(a, num)) return fail(l, "the operation needs a number argument");
+                if (!parse_number(a, num) || std::fabs(num) > 3.4e38)
+                    return fail(l, "the operation needs a number argument");
                 arg = static_cast<float>(num);
                 break;
             case eng::ArgKind::String: arg = a; break;
-            case eng::ArgKind::Bool: arg = a == "true"; break;
+            case eng::ArgKind::Bool:
+                if (a != "true" && a != "false") return fail(l, "the operation needs true or false");
+                arg = a == "true";
+                break;
             case eng::ArgKind::Object: {
                 eng::Object* t = a.empty() ? nullptr : object(l, a);
                 if (!a.empty() && !t) return false;
@@ -322,15 +357,12 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
             e_.prefs->clear();
             return true;
         }
-        if (w[1] == "set" && w.size() >= 4 && parse_number(w[3], num)) {
-            e_.prefs->set(w[2], static_cast<int>(num));
+        int v = 0;
+        if (w[1] == "set" && w.size() >= 4 && parse_int(w[3], v)) {
+            e_.prefs->set(w[2], v);
             return true;
         }
         return fail(l, "pref needs \"set KEY VALUE\" or \"clear\"");
-    }
-    if (verb == "set") {
-        // set static Class.field VALUE is not supported: statics belong to code. set field only.
-        return fail(l, "set is reserved");
     }
     if (verb == "log") return true;  // a note in the scenario's own output
     if (verb == "mark") {
@@ -340,7 +372,8 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
         marks_.emplace_back(w[1], o->position());
         return true;
     }
-    if (verb != "expect" || !need(l, 2)) return fail(l, "unknown verb");
+    if (verb != "expect") return fail(l, "unknown verb");
+    if (!need(l, 2)) return false;
 
     const std::string& what = w[1];
     if (what == "active" || what == "inactive") {
@@ -367,9 +400,10 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
             if (e_.prefs->has(w[2])) return fail(l, fmt::format("expected \"{}\" absent, found {}", w[2], e_.prefs->get(w[2])));
             return true;
         }
-        if (!parse_number(w[3], num)) return fail(l, "expect pref needs a value or absent");
+        int want = 0;
+        if (!parse_int(w[3], want)) return fail(l, "expect pref needs a value or absent");
         if (!e_.prefs->has(w[2])) return fail(l, fmt::format("expected \"{}\" = {}, found it absent", w[2], w[3]));
-        if (e_.prefs->get(w[2]) != static_cast<int>(num))
+        if (e_.prefs->get(w[2]) != want)
             return fail(l, fmt::format("expected \"{}\" = {}, found {}", w[2], w[3], e_.prefs->get(w[2])));
         return true;
     }
@@ -381,9 +415,11 @@ bool ScenarioRunner::step(const ScenarioLine& l) {
         return true;
     }
     if (what == "log-count") {
-        if (!need(l, 4) || !parse_number(w[3], num)) return fail(l, "expect log-count needs a text and a count");
+        int want = 0;
+        if (!need(l, 4) || !parse_int(w[3], want) || want < 0)
+            return fail(l, "expect log-count needs a text and a count");
         int n = e_.log.count(w[2]);
-        if (n != static_cast<int>(num)) return fail(l, fmt::format("expected \"{}\" logged {} times, found {}", w[2], w[3], n));
+        if (n != want) return fail(l, fmt::format("expected \"{}\" logged {} times, found {}", w[2], w[3], n));
         return true;
     }
     if (what == "error" || what == "no-errors") {

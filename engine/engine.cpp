@@ -51,8 +51,12 @@ void log_error(std::string_view text) {
 // ---- errors ----
 
 void Engine::report(const Component& c, const char* moment, const std::exception& e) {
+    report(c, moment, std::string_view(e.what()));
+}
+
+void Engine::report(const Component& c, const char* moment, std::string_view cause) {
     std::string where = c.object_ ? c.object_->path() : std::string("?");
-    log.error(fmt::format("Setup error in {} on {} ({}): {}", c.class_name(), where, moment, e.what()));
+    log.error(fmt::format("Setup error in {} on {} ({}): {}", c.class_name(), where, moment, cause));
 }
 
 // ---- activation ----
@@ -62,22 +66,29 @@ bool parent_in_hierarchy(const Object& o) { return !o.parent() || o.parent()->ac
 }  // namespace
 
 void Engine::activation_changed(Object& o, bool was_active) {
-    bool now = o.active_self() && parent_in_hierarchy(o);
+    bool now = o.active_self() && parent_in_hierarchy(o) && !o.dying_;
     if (now == was_active) {
         return;
     }
     // Mark the whole subtree first, so moments see a consistent hierarchy, then run them
-    // parent first, depth-first in child order.
-    std::vector<Object*> changed;
-    auto mark = [&](auto& self, Object& x, bool on) -> void {
-        if (x.in_hierarchy_ == on) return;
-        if (on && !x.active_) return;
-        x.in_hierarchy_ = on;
-        changed.push_back(&x);
-        for (auto& c : x.children_) self(self, *c, on);
+    // parent first, depth-first in child order. The marked objects sit on walk_ above whatever
+    // walk is running already; the guard pops them even if a moment lets an exception out.
+    struct Pop {
+        std::vector<Object*>& v;
+        size_t base;
+        ~Pop() { v.resize(base); }
+    } pop{walk_, walk_.size()};
+    auto mark = [&](auto& self, Object& x) -> void {
+        if (x.in_hierarchy_ == now) return;
+        if (now && (!x.active_ || x.dying_)) return;
+        x.in_hierarchy_ = now;
+        walk_.push_back(&x);
+        for (auto& c : x.children_) self(self, *c);
     };
-    mark(mark, o, now);
-    for (Object* x : changed) {
+    mark(mark, o);
+    const size_t end = walk_.size();
+    for (size_t i = pop.base; i < end; ++i) {
+        Object* x = walk_[i];
         if (x->in_hierarchy_ != now || x->life_->destroyed) continue;  // changed again meanwhile
         if (now) enter(*x);
         else leave(*x);
@@ -105,12 +116,13 @@ void Engine::leave(Object& o) {
         Component& c = *o.components_[i];
         stop_sequences(c);
         if (c.live_) set_live(c, false);
+        if (o.in_hierarchy_) return;  // a when_disabled switched it back on; that activation enabled the rest
     }
 }
 
 void Engine::component_attached(Component& c) {
     Object& o = *c.object_;
-    if (!o.in_hierarchy_) return;
+    if (!o.in_hierarchy_ || o.dying_) return;
     if (!c.created_) {
         c.created_ = true;
         guarded(c, "when created", [&] { c.when_created(); });
@@ -226,6 +238,8 @@ void Engine::run_list(List l, const char* moment, void (Component::*fn)()) {
             (c->*fn)();
         } catch (const std::exception& e) {
             report(*c, moment, e);
+        } catch (...) {
+            report(*c, moment, std::string_view("unknown error"));
         }
     }
     compact(l);
@@ -313,6 +327,8 @@ void Engine::resume(Seq::handle h) {
             std::string m = std::string("sequence ") + p.name;
             report(*p.owner, m.c_str(), e);
         } catch (...) {
+            std::string m = std::string("sequence ") + p.name;
+            report(*p.owner, m.c_str(), std::string_view("unknown error"));
         }
         p.error = nullptr;
         p.cancelled = true;  // a failed step ends the sequence
@@ -346,7 +362,9 @@ void Engine::run_sequences() {
 
 void Engine::stop_sequences(Component& owner) {
     if (owner.sequences_ == 0) return;
-    for (auto& h : sequences_) {
+    // By index: destroying a coroutine runs its locals' destructors, which may start another.
+    for (size_t i = 0; i < sequences_.size() && owner.sequences_ > 0; ++i) {
+        Seq::handle h = sequences_[i];
         if (!h) continue;
         SeqPromise& p = h.promise();
         if (p.owner != &owner || p.cancelled) continue;
@@ -354,11 +372,11 @@ void Engine::stop_sequences(Component& owner) {
             p.cancelled = true;  // ends when it next suspends
             continue;
         }
-        h.destroy();
-        h = nullptr;
+        sequences_[i] = nullptr;
         --owner.sequences_;
         --live_sequences_;
         seq_dirty_ = true;
+        h.destroy();
     }
 }
 
@@ -425,8 +443,13 @@ void Engine::run_invokes() {
         } else {
             invokes_[i].at += invokes_[i].rate;
         }
-        std::string m = "delayed call " + op->name;
-        guarded(*owner, m.c_str(), [&] { op->call(*owner, Arg{}); });
+        try {
+            op->call(*owner, Arg{});
+        } catch (const std::exception& ex) {
+            report(*owner, ("delayed call " + op->name).c_str(), ex);  // named only when it fails: no cost per call
+        } catch (...) {
+            report(*owner, ("delayed call " + op->name).c_str(), std::string_view("unknown error"));
+        }
     }
     if (dirty)
         invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Invoke& v) { return v.dead; }),
@@ -530,40 +553,95 @@ void Engine::destroy(Component& c, float delay) {
     else destroy_comp_queue_.emplace_back(c.life_, &c);
 }
 
-void Engine::do_destroy(Object& o) {
-    if (o.life_->destroyed) return;
-    if (o.in_hierarchy_) {
-        o.active_ = false;
-        activation_changed(o, true);
-    }
-    // when_destroyed for everything that was created, children first.
-    auto finish = [&](auto& self, Object& x) -> void {
-        for (auto& c : x.children_) self(self, *c);
-        for (auto& c : x.components_) {
-            if (c->destroyed()) continue;
-            stop_sequences(*c);
-            cancel_invokes(*c);
-            if (c->created_) guarded(*c, "when destroyed", [&] { c->when_destroyed(); });
-            c->life_->destroyed = true;
+// Marks `o` and everything below it as dying and pushes them on walk_, children before their
+// parent (the order when_destroyed runs in). Returns where they start on walk_.
+size_t Engine::mark_dying(Object& o) {
+    size_t base = walk_.size();
+    auto mark = [&](auto& self, Object& x) -> void {
+        x.dying_ = true;
+        for (size_t i = 0; i < x.children_.size(); ++i) self(self, *x.children_[i]);
+        walk_.push_back(&x);
+    };
+    mark(mark, o);
+    return base;
+}
+
+// Takes a component off the per-frame lists without running a moment.
+void Engine::unlist(Component& c) {
+    for (int l = 0; l < kListCount; ++l)
+        if (c.slots_[l] >= 0) list_remove(static_cast<List>(l), c);
+    c.live_ = false;
+}
+
+// when_destroyed for every created component of the dying objects on walk_ from `from` on, then
+// pops them. They are out of the hierarchy already, and dying: nothing can turn them back on.
+void Engine::finish_dying(size_t from) {
+    const size_t end = walk_.size();
+    for (size_t i = from; i < end; ++i) {
+        Object& x = *walk_[i];
+        // By index: a when_destroyed may add components, which go too (never created).
+        for (size_t k = 0; k < x.components_.size(); ++k) {
+            Component& c = *x.components_[k];
+            if (c.destroyed()) continue;
+            stop_sequences(c);
+            cancel_invokes(c);
+            if (c.created_) guarded(c, "when destroyed", [&] { c.when_destroyed(); });
+            c.life_->destroyed = true;
+            if (c.live_) unlist(c);
         }
         x.life_->destroyed = true;
         x.in_scene_ = false;
-    };
-    finish(finish, o);
-    // Move it out of the hierarchy into the graveyard; its memory stays readable until unload.
-    std::vector<std::unique_ptr<Object>>* from = nullptr;
-    if (o.parent_) from = &o.parent_->children_;
-    else {
-        from = &scene_->roots;
-        if (std::none_of(from->begin(), from->end(), [&](auto& p) { return p.get() == &o; })) from = &kept_;
     }
-    for (auto it = from->begin(); it != from->end(); ++it)
-        if (it->get() == &o) {
-            scene_->graveyard.push_back(std::move(*it));
-            from->erase(it);
-            break;
-        }
+    walk_.resize(from);
+}
+
+// What the last moments added below a dying object was never created; it goes without moments.
+void Engine::finish_leftovers(Object& x) {
+    for (size_t i = 0; i < x.children_.size(); ++i) finish_leftovers(*x.children_[i]);
+    for (auto& c : x.components_) {
+        if (c->destroyed()) continue;
+        stop_sequences(*c);
+        cancel_invokes(*c);
+        c->life_->destroyed = true;
+        if (c->live_) unlist(*c);
+    }
+    x.dying_ = true;
+    x.life_->destroyed = true;
+    x.in_scene_ = false;
+}
+
+void Engine::do_destroy(Object& o) {
+    if (o.life_->destroyed || o.dying_) return;
+    size_t base = mark_dying(o);
+    if (o.in_hierarchy_) activation_changed(o, true);  // dying reads inactive: disabled moments
+    finish_dying(base);
+    finish_leftovers(o);
+    // Move it out of the hierarchy into the graveyard; its memory stays readable until unload.
+    std::unique_ptr<Object> self;
+    if (o.parent_) {
+        auto& from = o.parent_->children_;
+        for (auto it = from.begin(); it != from.end(); ++it)
+            if (it->get() == &o) {
+                self = std::move(*it);
+                from.erase(it);
+                break;
+            }
+    } else {
+        self = take_root(o);
+    }
+    if (self) scene_->graveyard.push_back(std::move(self));
     o.parent_ = nullptr;
+}
+
+std::unique_ptr<Object> Engine::take_root(Object& o) {
+    for (auto* roots : {&scene_->roots, &kept_})
+        for (auto it = roots->begin(); it != roots->end(); ++it)
+            if (it->get() == &o) {
+                std::unique_ptr<Object> self = std::move(*it);
+                roots->erase(it);
+                return self;
+            }
+    return nullptr;
 }
 
 void Engine::destroy_component_now(Component& c) {
@@ -573,6 +651,11 @@ void Engine::destroy_component_now(Component& c) {
     if (c.live_) set_live(c, false);
     if (c.created_) guarded(c, "when destroyed", [&] { c.when_destroyed(); });
     c.life_->destroyed = true;
+    // Its last moments may have turned it back on, started a sequence or a delayed call:
+    // none of that outlives it.
+    stop_sequences(c);
+    cancel_invokes(c);
+    if (c.live_) unlist(c);
     auto& comps = c.object_->components_;
     for (auto it = comps.begin(); it != comps.end(); ++it)
         if (it->get() == &c) {
@@ -594,15 +677,16 @@ void Engine::end_of_frame() {
         std::erase_if(delayed_destroys_, [](const Delayed& d) { return !d.life || d.life->destroyed; });
     }
     // Destroy moments may queue more destroys; loop until quiet.
+    // The queues trade places with spare ones, so their storage is reused frame after frame.
     while (!destroy_queue_.empty() || !destroy_comp_queue_.empty()) {
-        auto comps = std::move(destroy_comp_queue_);
-        destroy_comp_queue_.clear();
-        for (auto& [life, c] : comps)
+        destroying_comps_.swap(destroy_comp_queue_);
+        for (auto& [life, c] : destroying_comps_)
             if (!life->destroyed) destroy_component_now(*c);
-        auto objs = std::move(destroy_queue_);
-        destroy_queue_.clear();
-        for (auto& [life, o] : objs)
+        destroying_comps_.clear();
+        destroying_objs_.swap(destroy_queue_);
+        for (auto& [life, o] : destroying_objs_)
             if (!life->destroyed) do_destroy(*o);
+        destroying_objs_.clear();
     }
     if (pending_switch_) {
         std::unique_ptr<Scene> next = std::move(pending_switch_);
@@ -719,32 +803,39 @@ bool Engine::open_scene_now(const SceneEntry& entry) {
 
 void Engine::install_scene(std::unique_ptr<Scene> s) { switch_to(std::move(s)); }
 
+// Disables, destroys (when_destroyed) and frees every object of `s`.
+void Engine::unload(Scene& s) {
+    size_t base = walk_.size();
+    for (size_t i = 0; i < s.roots.size(); ++i) mark_dying(*s.roots[i]);
+    for (size_t i = 0; i < s.roots.size(); ++i)
+        if (s.roots[i]->in_hierarchy_) activation_changed(*s.roots[i], true);
+    finish_dying(base);
+    for (size_t i = 0; i < s.roots.size(); ++i) finish_leftovers(*s.roots[i]);
+    free_scene(s);
+}
+
 void Engine::switch_to(std::unique_ptr<Scene> next) {
     moment_ = "scene unload";
     std::unique_ptr<Scene> old = std::move(scene_);
-    scene_ = std::make_unique<Scene>();  // objects destroyed by unload moments land here
+    scene_ = std::make_unique<Scene>();  // objects made by unload moments land here
     if (physics) physics->scene_unloading();
-    for (auto& r : old->roots)
-        if (r->in_hierarchy_) {
-            r->active_ = false;
-            activation_changed(*r, true);
-            r->active_ = true;
-        }
-    auto finish = [&](auto& self, Object& x) -> void {
-        for (auto& c : x.children_) self(self, *c);
-        for (auto& c : x.components_) {
-            if (c->destroyed()) continue;
-            stop_sequences(*c);
-            cancel_invokes(*c);
-            if (c->created_) guarded(*c, "when destroyed", [&] { c->when_destroyed(); });
-            c->life_->destroyed = true;
-        }
-        x.life_->destroyed = true;
-    };
-    for (auto& r : old->roots) finish(finish, *r);
-    free_scene(*old);
+    unload(*old);
+    // Kept objects point at the materials of the scene they came from; those stay while any
+    // object is kept. Once none is, nothing can point at them any more.
+    if (kept_.empty()) {
+        retired_materials_.clear();
+    } else {
+        for (auto& [name, m] : old->materials)
+            if (m) retired_materials_.push_back(std::move(m));
+    }
     old.reset();
-    // Whatever unload moments created goes too.
+    // Whatever unload moments made is unloaded in turn; a few rounds, as a moment that makes
+    // something on every unload would never let this end.
+    for (int round = 0; round < 4 && !scene_->roots.empty(); ++round) {
+        std::unique_ptr<Scene> made = std::move(scene_);
+        scene_ = std::make_unique<Scene>();
+        unload(*made);
+    }
     free_scene(*scene_);
     for (int l = 0; l < kListCount; ++l) compact(static_cast<List>(l));
 
@@ -802,6 +893,10 @@ void Engine::free_scene(Scene& s) {
                 seq_dirty_ = true;
             }
     }
+    // Delayed calls of freed components could be mistaken for those of a new component at the
+    // same address.
+    for (auto& inv : invokes_)
+        if (inv.life->freed) inv.dead = true;
     s.roots.clear();
     s.graveyard.clear();
     s.dead_components.clear();

@@ -163,6 +163,7 @@ public:
     template <class F>
     void guarded(Component& c, const char* moment, F&& f);
     void report(const Component& c, const char* moment, const std::exception& e);
+    void report(const Component& c, const char* moment, std::string_view cause);
     // Delivers a trigger entry to every enabled component of `volume`'s object, and back.
     void deliver_trigger(Collider& volume, Collider& other);
 
@@ -170,6 +171,7 @@ public:
 
 private:
     friend struct SeqWait;
+    friend class Object;
     struct Invoke {
         Component* owner;
         LifePtr life;
@@ -195,7 +197,13 @@ private:
     void end_of_frame();
     void do_destroy(Object& o);
     void destroy_component_now(Component& c);
+    void unlist(Component& c);
+    size_t mark_dying(Object& o);
+    void finish_dying(size_t from);
+    void finish_leftovers(Object& o);
+    void unload(Scene& s);
     void free_scene(Scene& s);
+    std::unique_ptr<Object> take_root(Object& o);
     void mark_in_scene(Object& o);
     void switch_to(std::unique_ptr<Scene> s);
     std::unique_ptr<Scene> build(const SceneEntry& e);
@@ -203,6 +211,11 @@ private:
 
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<Object>> kept_;
+    // Objects being activated, deactivated or destroyed, as a stack: moments may start another
+    // walk, which pushes above ours and pops back before ours goes on.
+    std::vector<Object*> walk_;
+    // Materials of unloaded scenes, while objects kept from them may still point at them.
+    std::vector<std::unique_ptr<Material>> retired_materials_;
     std::vector<Component*> lists_[kListCount];
     bool list_dirty_[kListCount] = {};
     std::vector<Component*> pending_first_;
@@ -213,6 +226,8 @@ private:
     std::vector<Invoke> invokes_;
     std::vector<std::pair<LifePtr, Object*>> destroy_queue_;
     std::vector<std::pair<LifePtr, Component*>> destroy_comp_queue_;
+    std::vector<std::pair<LifePtr, Object*>> destroying_objs_;
+    std::vector<std::pair<LifePtr, Component*>> destroying_comps_;
     struct Delayed {
         double at;
         LifePtr life;
@@ -238,6 +253,8 @@ void Engine::guarded(Component& c, const char* moment, F&& f) {
         f();
     } catch (const std::exception& e) {
         report(c, moment, e);
+    } catch (...) {
+        report(c, moment, std::string_view("unknown error"));
     }
 }
 

@@ -57,6 +57,7 @@ Object& Object::add_child(std::string child_name) {
     auto c = std::make_unique<Object>(std::move(child_name));
     Object& ref = *c;
     c->parent_ = this;
+    c->dying_ = dying_;  // added to something on its way out: it goes too, never created
     children_.push_back(std::move(c));
     if (in_scene_) {
         ref.in_scene_ = true;
@@ -67,21 +68,30 @@ Object& Object::add_child(std::string child_name) {
 
 void Object::set_parent(Object* new_parent, bool keep_world) {
     if (new_parent == parent_) return;
+    // Moving out of (or into) a subtree that is being destroyed would leave a destroyed object
+    // in the live hierarchy, or a live one in the graveyard.
+    if (dying_ || destroyed()) setup_error("cannot move " + path() + ": it is being destroyed");
+    if (new_parent && (new_parent->dying_ || new_parent->destroyed()))
+        setup_error("cannot move " + path() + " below " + new_parent->path() + ": it is being destroyed");
     for (Object* p = new_parent; p; p = p->parent_)
         if (p == this) setup_error("cannot parent " + path() + " below itself");
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossy_scale();
     Engine& e = Engine::get();
-    // Take ownership out of the old place.
-    std::vector<std::unique_ptr<Object>>& from = parent_ ? parent_->children_ : e.scene().roots;
+    // Take ownership out of the old place: a parent, the scene's roots or the kept roots.
     std::unique_ptr<Object> self;
-    for (auto it = from.begin(); it != from.end(); ++it)
-        if (it->get() == this) {
-            self = std::move(*it);
-            from.erase(it);
-            break;
-        }
+    if (parent_) {
+        auto& from = parent_->children_;
+        for (auto it = from.begin(); it != from.end(); ++it)
+            if (it->get() == this) {
+                self = std::move(*it);
+                from.erase(it);
+                break;
+            }
+    } else {
+        self = e.take_root(*this);
+    }
     if (!self) setup_error("object " + path() + " is not part of the running scene");
     bool was = in_hierarchy_;
     parent_ = new_parent;

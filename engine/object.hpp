@@ -287,6 +287,7 @@ private:
     bool in_hierarchy_ = false;  // set when the object joins a loaded scene
     bool created_ = false;
     bool in_scene_ = false;
+    bool dying_ = false;  // being destroyed or unloaded: nothing in it comes back to life
 };
 
 // ---- templates ----

@@ -150,9 +150,11 @@ std::string FieldCodec<Ref<Object>>::write(const Ref<Object>& v) { return v ? v-
 // ---- bindings ----
 
 void Event::fire() const {
-    // Copy: a bound operation may change the bindings.
-    std::vector<Binding> now = bindings;
-    for (auto& b : now) {
+    // Those bound when it fired, each copied before its call: a bound operation may change the
+    // bindings. No copy of the whole list and no moment name unless a call fails.
+    const size_t n = bindings.size();
+    for (size_t i = 0; i < n && i < bindings.size(); ++i) {
+        const Binding b = bindings[i];
         if (!b.target) continue;
         if (!b.cls) {
             b.target->set_active(std::get<bool>(b.arg));
@@ -173,9 +175,15 @@ void Event::fire() const {
                                   b.cls->name));
             continue;
         }
-        if (auto* e = Engine::maybe()) {
-            std::string m = "binding " + b.cls->name + "." + b.op->name;
-            e->guarded(*target, m.c_str(), [&] { b.op->call(*target, b.arg); });
+        Engine* e = Engine::maybe();
+        if (!e) continue;
+        try {
+            b.op->call(*target, b.arg);
+        } catch (const std::exception& ex) {
+            e->report(*target, ("binding " + b.cls->name + "." + b.op->name).c_str(), ex);
+        } catch (...) {
+            e->report(*target, ("binding " + b.cls->name + "." + b.op->name).c_str(),
+                      std::string_view("unknown error"));
         }
     }
 }
