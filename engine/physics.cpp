@@ -333,49 +333,24 @@ void place_body(detail::World* w, detail::BodyRec& rec, btRigidBody& b, const bt
 
 }  // namespace
 
-void Rigidbody::set_position(const Vec3& p) {
+// Teleports (set_*) and kinematic moves (move_*) differ only in how the body takes the pose.
+void Rigidbody::place_pose(const Vec3* p, const Quat* q, bool as_move) {
     detail::BodyRec* rec = live_rec();
     if (!rec) {
-        object().set_position(p);
+        if (p) object().set_position(*p);
+        if (q) object().set_rotation(*q);
         return;
     }
     btTransform t = rec->object_pose();
-    t.setOrigin(bt(p));
-    place_body(world_, *rec, *rec->body, t, false);
+    if (p) t.setOrigin(bt(*p));
+    if (q) t.setRotation(bt(q->normalized()));
+    place_body(world_, *rec, *rec->body, t, as_move);
 }
 
-void Rigidbody::set_rotation(const Quat& q) {
-    detail::BodyRec* rec = live_rec();
-    if (!rec) {
-        object().set_rotation(q);
-        return;
-    }
-    btTransform t = rec->object_pose();
-    t.setRotation(bt(q.normalized()));
-    place_body(world_, *rec, *rec->body, t, false);
-}
-
-void Rigidbody::move_position(const Vec3& p) {
-    detail::BodyRec* rec = live_rec();
-    if (!rec) {
-        object().set_position(p);
-        return;
-    }
-    btTransform t = rec->object_pose();
-    t.setOrigin(bt(p));
-    place_body(world_, *rec, *rec->body, t, true);
-}
-
-void Rigidbody::move_rotation(const Quat& q) {
-    detail::BodyRec* rec = live_rec();
-    if (!rec) {
-        object().set_rotation(q);
-        return;
-    }
-    btTransform t = rec->object_pose();
-    t.setRotation(bt(q.normalized()));
-    place_body(world_, *rec, *rec->body, t, true);
-}
+void Rigidbody::set_position(const Vec3& p) { place_pose(&p, nullptr, false); }
+void Rigidbody::set_rotation(const Quat& q) { place_pose(nullptr, &q, false); }
+void Rigidbody::move_position(const Vec3& p) { place_pose(&p, nullptr, true); }
+void Rigidbody::move_rotation(const Quat& q) { place_pose(nullptr, &q, true); }
 
 bool Rigidbody::is_sleeping() const {
     PHYS_BODY(false);

@@ -201,6 +201,7 @@ public:
 private:
     friend class detail::World;
     detail::BodyRec* live_rec() const;  // made now if the world has not built it yet
+    void place_pose(const Vec3* p, const Quat* q, bool as_move);
     detail::World* world_ = nullptr;
     detail::BodyRec* rec_ = nullptr;
     uint32_t id_ = 0;
