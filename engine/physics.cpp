@@ -378,7 +378,8 @@ bool raycast(const Vec3& origin, const Vec3& direction, float max_distance, Rayc
              const CastOptions& options) {
     auto* w = detail::current_world();
     if (!w) return false;
-    std::vector<RaycastHit> hits;
+    static thread_local std::vector<RaycastHit> hits;  // reused: casts run every frame
+    hits.clear();
     if (!w->ray(origin, direction, max_distance, options, hits, false)) return false;
     hit = hits.front();
     return true;
@@ -400,7 +401,8 @@ bool sphere_cast(const Vec3& origin, float radius, const Vec3& direction, float 
                  const CastOptions& options) {
     auto* w = detail::current_world();
     if (!w) return false;
-    std::vector<RaycastHit> hits;
+    static thread_local std::vector<RaycastHit> hits;  // reused: casts run every frame
+    hits.clear();
     if (!w->sweep(origin, radius, direction, max_distance, options, hits, false)) return false;
     hit = hits.front();
     return true;

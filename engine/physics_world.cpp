@@ -1041,17 +1041,19 @@ RaycastHit make_hit(ColliderRec* rec, const Vec3& point, const Vec3& normal, flo
     return h;
 }
 
-// Nearest first; one hit per collider.
+// Nearest first; one hit per collider. In place: casts run every frame and must not allocate.
 void settle(std::vector<RaycastHit>& hits) {
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
-        return a.collider < b.collider;
+        return std::less<const Collider*>()(a.collider, b.collider);
     });
-    std::vector<RaycastHit> out;
-    for (const RaycastHit& h : hits)
-        if (std::none_of(out.begin(), out.end(), [&](const RaycastHit& x) { return x.collider == h.collider; }))
-            out.push_back(h);
-    hits.swap(out);
+    size_t kept = 0;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        bool seen = false;
+        for (size_t k = 0; k < kept && !seen; ++k) seen = hits[k].collider == hits[i].collider;
+        if (!seen) hits[kept++] = hits[i];
+    }
+    hits.resize(kept);
 }
 
 struct StartOverlaps : btCollisionWorld::ContactResultCallback {
