@@ -16,29 +16,16 @@
 #include "game/level/level_story_handler.hpp"
 #include "game/level/statment_typing.hpp"
 #include "game/route/collision_manager.hpp"
+#include "support/activations.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace level_test {
 
-// Counts its object's activations, so that a flash (off and on again) can be seen.
-class Enables : public eng::Behaviour {
-public:
-    int enables = 0;
-    int disables = 0;
-    void when_enabled() override { ++enables; }
-    void when_disabled() override { ++disables; }
-};
-
-inline void register_test_classes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    eng::register_class<Enables>("LevelTestEnables");
-}
+using Enables = test::Activations;
 
 class LevelTest : public test::EngineTest {
 protected:
-    LevelTest() { register_test_classes(); }
+    LevelTest() { test::register_activations(); }
 
     eng::Object& obj(const std::string& name, bool active = true, eng::Object* parent = nullptr) {
         eng::Object& o = e.create_object(name, parent);

@@ -6,29 +6,16 @@
 #include "engine/physics.hpp"
 #include "engine/registry.hpp"
 #include "game/control/FlyBehaviour.hpp"
+#include "support/activations.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace route_test {
 
-// Counts its object's activations: a restarted flash panel shows as one more enable.
-class Activations : public eng::Behaviour {
-public:
-    int enables = 0;
-    int disables = 0;
-    void when_enabled() override { ++enables; }
-    void when_disabled() override { ++disables; }
-};
-
-inline void register_test_classes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    eng::register_class<Activations>("RouteTestActivations");
-}
+using Activations = test::Activations;
 
 class Scene : public test::EngineTest {
 protected:
-    Scene() { register_test_classes(); }
+    Scene() { test::register_activations(); }
 
     // An object with a counter of its activations (an active one starts at 1).
     eng::Object& counted(const std::string& name, bool active = true, eng::Object* parent = nullptr) {
