@@ -903,3 +903,7 @@ void Engine::free_scene(Scene& s) {
 }
 
 }  // namespace eng
+
+namespace eng {
+void Behaviour::start_sequence(Seq seq, const char* name) { engine().start_sequence(*this, std::move(seq), name); }
+}  // namespace eng

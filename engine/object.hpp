@@ -16,6 +16,7 @@ class Object;
 class Component;
 class Behaviour;
 class Collider;
+class Seq;
 struct ClassInfo;
 struct Collision;
 
@@ -104,7 +105,6 @@ public:
     T& operator[](long long i) { return items.at(check(i)); }
     const T& operator[](long long i) const { return items.at(check(i)); }
     int size() const { return static_cast<int>(items.size()); }
-    int Length() const { return size(); }
     auto begin() { return items.begin(); }
     auto end() { return items.end(); }
     auto begin() const { return items.begin(); }
@@ -129,7 +129,6 @@ public:
     Component& operator=(const Component&) = delete;
 
     Object& object() const { return *object_; }
-    Object& gameObject() const { return *object_; }
     const LifePtr& life() const { return life_; }
     const ClassInfo& info() const { return *info_; }
     std::string_view class_name() const;
@@ -184,7 +183,12 @@ private:
 };
 
 // A game behaviour. Same moments as any component; the distinction is for tooling and logs.
-class Behaviour : public Component {};
+class Behaviour : public Component {
+protected:
+    // Starts a timed sequence owned by this behaviour: it stops for good when the object is
+    // deactivated or destroyed. The name is a literal, kept as given.
+    void start_sequence(Seq seq, const char* name);
+};
 
 class Object {
 public:
@@ -199,11 +203,8 @@ public:
     bool destroyed() const { return life_->destroyed; }
 
     // Activation
-    bool activeSelf() const { return active_; }
     bool active_self() const { return active_; }
     bool active_in_hierarchy() const { return in_hierarchy_; }
-    bool activeInHierarchy() const { return in_hierarchy_; }
-    void SetActive(bool on) { set_active(on); }
     void set_active(bool on);
 
     // Hierarchy

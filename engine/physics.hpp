@@ -228,7 +228,6 @@ struct Collision {
     int contact_count() const { return static_cast<int>(contacts.size()); }
     // Checked: asking beyond the contacts is a setup error.
     const ContactPoint& contact(long long i) const;
-    Object& gameObject() const { return *object; }
 };
 
 // ---- queries ----

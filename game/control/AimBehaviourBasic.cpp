@@ -62,9 +62,9 @@ void AimBehaviourBasic::every_frame() {
     eng::Input& in = eng::input();
     float raw = in.axis_raw(aimButton);
     if (raw != 0 && !aim)
-        eng::engine().start_sequence(*this, ToggleAimOn(), "ToggleAimOn");
+        start_sequence(ToggleAimOn(), "ToggleAimOn");
     else if (aim && raw == 0)
-        eng::engine().start_sequence(*this, ToggleAimOff(), "ToggleAimOff");
+        start_sequence(ToggleAimOff(), "ToggleAimOff");
 
     canSprint = !aim;
 

@@ -41,7 +41,7 @@ void EndScene::stop_walking() {
     need<eng::Animator>(*dr1).set_bool("walk", false);
     need<eng::Animator>(*dr2).set_bool("walk", false);
     need<WaypointsTraveler>(*parent_).set_enabled(false);
-    eng::engine().start_sequence(*this, go_back(), "go_back");
+    start_sequence(go_back(), "go_back");
 }
 
 eng::Seq EndScene::go_back() {

@@ -66,7 +66,7 @@ void Game_Manager_::play_robot_animation(std::string name_) {
     need<eng::Animator>(*Robot_).set_bool(name_, true);
     need<BasicBehaviour>(*Robot_).sprint = false;
     // The pickup goes on at the pickup point; only a check-up hands the patient over here.
-    if (name_ != "pickpatient") eng::engine().start_sequence(*this, check_off(), "check_off");
+    if (name_ != "pickpatient") start_sequence(check_off(), "check_off");
 }
 
 eng::Seq Game_Manager_::check_off() {

@@ -15,7 +15,7 @@ void foranim_event::stop_tire() {
     if (!call) return;
     CV->set_active(true);
     camera_->set_active(false);
-    eng::engine().start_sequence(*this, show_police_call(), "show_police_call");
+    start_sequence(show_police_call(), "show_police_call");
 }
 
 eng::Seq foranim_event::show_police_call() {
@@ -28,7 +28,7 @@ eng::Seq foranim_event::show_police_call() {
 
 void foranim_event::Call_Pick() {
     call_btn->set_active(false);
-    eng::engine().start_sequence(*this, show_robo(), "show_robo");
+    start_sequence(show_robo(), "show_robo");
 }
 
 eng::Seq foranim_event::show_robo() {

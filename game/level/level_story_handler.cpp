@@ -12,7 +12,7 @@ void level_story_handler::when_enabled() {
     cams.items.clear();
     for (eng::Camera* cam : eng::engine().all_cameras()) cams.push_back(eng::Ref<eng::Camera>(cam));
     level_cut_scene->set_active(true);
-    eng::engine().start_sequence(*this, call_police(), "call_police");
+    start_sequence(call_police(), "call_police");
 }
 
 eng::Seq level_story_handler::call_police() {

@@ -24,7 +24,7 @@ void type_line(eng::Text& label, const std::string& line, float& share, float se
 
 void statment_typing::when_enabled() {
     instance = this;
-    eng::engine().start_sequence(*this, show_robo_text(), "show_robo_text");
+    start_sequence(show_robo_text(), "show_robo_text");
 }
 
 void statment_typing::every_frame() {

@@ -4,7 +4,7 @@ namespace game {
 
 void delay_to_acive::when_enabled() {
     butoon_->set_active(false);
-    eng::engine().start_sequence(*this, ative_obj(), "ative_obj");
+    start_sequence(ative_obj(), "ative_obj");
 }
 
 eng::Seq delay_to_acive::ative_obj() {

@@ -4,7 +4,7 @@
 
 namespace game {
 
-void move_to_target::when_enabled() { eng::engine().start_sequence(*this, removing(), "removing"); }
+void move_to_target::when_enabled() { start_sequence(removing(), "removing"); }
 
 void move_to_target::every_frame() {
     eng::Vec3 here = object().position();

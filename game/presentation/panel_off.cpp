@@ -2,7 +2,7 @@
 
 namespace game {
 
-void panel_off::when_enabled() { eng::engine().start_sequence(*this, off_(), "off_"); }
+void panel_off::when_enabled() { start_sequence(off_(), "off_"); }
 
 // Real time: the flash must clear also behind a slowed or stopped game.
 eng::Seq panel_off::off_() {

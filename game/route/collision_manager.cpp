@@ -42,7 +42,7 @@ void collision_manager::trigger_entry(eng::Collider& other) {
         gm.line_render_to_target->set_active(false);
     } else {
         if (pickup) pick_patent_btn->set_active(true);
-        else if (checkup) eng::engine().start_sequence(*this, change_robot_position(), "change_robot_position");
+        else if (checkup) start_sequence(change_robot_position(), "change_robot_position");
         Game_Manager_& gm = *Game_Manager_::instance;
         gm.line_render_to_target->set_active(false);
         robot_landing(gm);

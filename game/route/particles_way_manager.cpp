@@ -24,7 +24,7 @@ void particles_way_manager::trigger_entry(eng::Collider& other) {
             if (camera_) camera_->set_active(true);
             if (control_off_bool)
                 for (auto& c : controls) c->set_active(false);
-            eng::engine().start_sequence(*this, continue_to(), "continue_to");
+            start_sequence(continue_to(), "continue_to");
         }
     }
     if (tag == "Vehicle") {
@@ -44,7 +44,7 @@ void particles_way_manager::trigger_entry(eng::Collider& other) {
             if (camera_) camera_->set_active(true);
             if (control_off_bool)
                 for (auto& c : controls) c->set_active(false);
-            eng::engine().start_sequence(*this, continue_to(), "continue_to");
+            start_sequence(continue_to(), "continue_to");
         }
     }
 }

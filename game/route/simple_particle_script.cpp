@@ -21,7 +21,7 @@ void simple_particle_script::trigger_entry(eng::Collider& other) {
                     robo->set_active(false);
                     robo->set_position(robo_pos->position());
                     robo->set_active(true);
-                    eng::engine().start_sequence(*this, continue_to(), "continue_to");
+                    start_sequence(continue_to(), "continue_to");
                 }
             } else {
                 if (controls) {

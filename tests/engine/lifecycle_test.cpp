@@ -64,7 +64,7 @@ public:
     }
     eng::Seq starts_another() {
         co_await eng::wait(0.1);
-        eng::engine().start_sequence(*this, zero_wait(), "zero_wait");  // runs to its first wait at once
+        start_sequence(zero_wait(), "zero_wait");  // runs to its first wait at once
         ++ticks;
     }
     eng::Seq deactivates_self() {
