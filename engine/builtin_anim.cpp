@@ -5,8 +5,9 @@
 #include <set>
 #include <unordered_map>
 
+#include "engine/animation.hpp"
 #include "engine/builtin_register.hpp"
-#include "engine/builtins.hpp"
+#include "engine/director.hpp"
 
 namespace eng {
 

@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
 #include "engine/physics.hpp"
 #include "engine/registry.hpp"
 #include "game/control/BasicBehaviour.hpp"
