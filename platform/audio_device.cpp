@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-#include "engine/builtins.hpp"
+#include "engine/audio.hpp"
 
 namespace plat {
 

@@ -3,7 +3,7 @@
 // sky and fog colours, the sun and up to four point lights.
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
 #include "engine/engine.hpp"
 #include "platform/render_math.hpp"
 
