@@ -16,6 +16,9 @@ struct Options {
     int window_height = 720;
     bool fullscreen = false;
     std::string screenshot;    // windowed: PNG of the last frame, then quit
+    std::string quality;       // windowed: "low", "medium" or "high" (empty: saved, else measured)
+    long bench_frames = 0;     // windowed: then time this many frames, print the figures and quit
+    bool gles = false;         // windowed: OpenGL ES 3.0 instead of desktop OpenGL
 };
 
 // Runs the game; returns the process exit code.
