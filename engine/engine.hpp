@@ -104,6 +104,9 @@ public:
     std::string assets_dir = "assets";
     // A background load's bar climbs to 0.9 over this much real time.
     float async_load_seconds = 0.3f;
+    // Work of the layers above at the start of every frame, right after time advances (event
+    // queues brought onto the main thread). Empty unless a layer is in use.
+    std::vector<void (*)(Engine&)> frame_start;
 
     // ---- frame ----
     // Runs one frame with `real_dt` seconds of real time; game time advances by real_dt * scale.
