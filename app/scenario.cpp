@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 #include "engine/physics.hpp"
 
 namespace app {

@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/builtins.hpp"
 #include "engine/engine.hpp"
+#include "engine/interface.hpp"
 #include "packages/input_devices.hpp"
 #include "packages/touch_controls.hpp"
 #include "platform/audio_device.hpp"

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "engine/builtins.hpp"
+#include "engine/audio.hpp"
 
 namespace plat {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/light.hpp"
+
 namespace plat {
 
 using eng::Vec3;

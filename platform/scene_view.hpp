@@ -1,7 +1,7 @@
 #pragma once
 // What the renderer needs from a scene, worked out without touching the GPU: the camera, the
 // sky and fog colours, the sun and up to four point lights.
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
 #include "engine/engine.hpp"
 #include "platform/render_math.hpp"
 

@@ -2,7 +2,7 @@
 // Small lookups shared by the route and presentation behaviours.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
 #include "engine/engine.hpp"
 
 namespace game {

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
 #include "game/presentation/wiring.hpp"
 
 namespace game {

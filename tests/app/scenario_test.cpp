@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scenario.hpp"
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 
 namespace {
 

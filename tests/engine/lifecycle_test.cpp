@@ -1,4 +1,5 @@
 // Order of moments, sequences, delayed calls, physics steps, destroying and setup errors.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/audio.hpp"
+#include "engine/camera.hpp"
+#include "engine/light.hpp"
 #include "platform/audio_device.hpp"
 #include "platform/scene_view.hpp"
 #include "platform/synth.hpp"
