@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -44,15 +45,24 @@ void start_of_frame(eng::Engine& e) {
             for (size_t i = 0; i < g_timers.size(); ++i) {
                 if (g_timers[i].due <= e.time.real_time + 1e-5)
                     q.waiting.push_back(std::move(g_timers[i].fn));
-                else
-                    g_timers[kept++] = std::move(g_timers[i]);
+                else if (kept++ != i)
+                    g_timers[kept - 1] = std::move(g_timers[i]);
             }
             g_timers.resize(kept);
         }
         if (!q.waiting.empty()) q.running.swap(q.waiting);
     }
     // A callback may post again: that one waits for the next frame.
-    for (size_t i = 0; i < q.running.size(); ++i) q.running[i]();
+    for (size_t i = 0; i < q.running.size(); ++i) {
+        // One faulty callback must not cost the others nor the frame.
+        try {
+            if (q.running[i]) q.running[i]();
+        } catch (const std::exception& ex) {
+            e.log.error(std::string("Ads and consent: a callback failed: ") + ex.what());
+        } catch (...) {
+            e.log.error("Ads and consent: a callback failed: unknown error");
+        }
+    }
     q.running.clear();
     bool modal = false;
     for (const Client& c : g_clients)
@@ -90,6 +100,7 @@ void attach(eng::Engine& e) {
         std::lock_guard<std::mutex> g(q.lock);
         q.waiting.clear();
     }
+    queue().running.clear();
     g_timers.clear();
     for (const Client& c : g_clients)
         if (c.reset) c.reset();

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 #include "engine/engine.hpp"
 
 namespace pkg::house {

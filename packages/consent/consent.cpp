@@ -119,8 +119,14 @@ bool set_region(std::string_view value, std::string& error) {
     return true;
 }
 
+// Callers may pass no callback; the layer then just does the work.
+DoneCallback or_nothing(DoneCallback done) {
+    return done ? std::move(done) : [](const FormError*) {};
+}
+
 void request_consent_info_update(const RequestParameters& params, DoneCallback done) {
     attach();
+    done = or_nothing(std::move(done));
     g.under_age = params.tag_for_under_age_of_consent;
     g.updating = true;
     house::after(g_settings.latency, [done = std::move(done)] {
@@ -145,6 +151,7 @@ bool is_consent_form_available() { return g.form_available; }
 
 void load_consent_form(FormCallback done) {
     attach();
+    if (!done) done = [](std::shared_ptr<ConsentForm>, const FormError*) {};
     house::after(g_settings.latency, [done = std::move(done)] {
         FormError err;
         if (!eng::app().internet_reachable()) err = unreachable();
@@ -163,18 +170,19 @@ void ConsentForm::show(DoneCallback done) {
 
 void load_and_show_consent_form_if_required(DoneCallback done) {
     attach();
+    done = or_nothing(std::move(done));
     house::after(g_settings.latency, [done = std::move(done)]() mutable {
         if (g.status == Status::Unknown) {
             FormError err{6, "The consent information has not been updated"};
             return done(&err);
         }
+        if (g_settings.fail_form) {
+            FormError err{4, "Consent form could not be loaded (forced by the consent settings)"};
+            return done(&err);
+        }
         if (g.status != Status::Required) return done(nullptr);
         if (!eng::app().internet_reachable()) {
             FormError err = unreachable();
-            return done(&err);
-        }
-        if (g_settings.fail_form) {
-            FormError err{4, "Consent form could not be loaded (forced by the consent settings)"};
             return done(&err);
         }
         if (g.form) {
