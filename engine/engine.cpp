@@ -293,7 +293,8 @@ void SeqWait::await_suspend(Seq::handle h) const noexcept {
     else if (wake == Wake::Real) p.at = e.time.real_time + seconds;
 }
 
-void Engine::start_sequence(Component& owner, Seq seq, const char* name) {
+void Engine::start_sequence(Component& owner, Seq seq, SeqName seq_name) {
+    const char* name = seq_name.text;
     Seq::handle h = seq.release();
     if (!h) return;
     if (!owner.object_ || !owner.object_->in_hierarchy_ || owner.destroyed()) {
@@ -927,5 +928,5 @@ void Engine::free_scene(Scene& s) {
 }  // namespace eng
 
 namespace eng {
-void Behaviour::start_sequence(Seq seq, const char* name) { engine().start_sequence(*this, std::move(seq), name); }
+void Behaviour::start_sequence(Seq seq, SeqName name) { engine().start_sequence(*this, std::move(seq), name); }
 }  // namespace eng

@@ -170,7 +170,6 @@ public:
     void activation_changed(Object& o, bool was_active);
     void component_enabled_changed(Component& c);
     void component_attached(Component& c);
-    void start_sequence(Component& owner, Seq seq, const char* name);
     void stop_sequences(Component& owner);
     void add_invoke(Component& owner, std::string_view op, float delay, float rate);
     void cancel_invokes(Component& owner, std::string_view op = {});
@@ -238,6 +237,11 @@ private:
     std::vector<Component*> pending_first_;
     std::vector<LifePtr> pending_lives_;
     bool seq_dirty_ = false;
+    // Behaviours start their own sequences (Behaviour::start_sequence), so the owner is always
+    // the behaviour itself.
+    friend class Behaviour;
+    void start_sequence(Component& owner, Seq seq, SeqName name);
+
     std::vector<Seq::handle> sequences_;
     size_t live_sequences_ = 0;
     std::vector<Invoke> invokes_;
