@@ -33,10 +33,12 @@
 // linearly. An event calls the operation of that name on every behaviour of the animator's object
 // that has one; the Director's clip works the same way on the director's object.
 #include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -112,10 +114,27 @@ struct AnimCurve {
     Vec3 sample(float t) const;
 };
 
+// An event's argument: none, a number, a string or a bool. An object argument is a string path,
+// read like curve paths.
+struct AnimEventArg {
+    std::variant<std::monostate, double, std::string, bool> value;
+    AnimEventArg() = default;
+    AnimEventArg(std::nullptr_t) {}
+    AnimEventArg(double v) : value(v) {}
+    AnimEventArg(int v) : value(static_cast<double>(v)) {}
+    AnimEventArg(bool v) : value(v) {}
+    AnimEventArg(std::string v) : value(std::move(v)) {}
+    AnimEventArg(const char* v) : value(std::string(v)) {}
+    bool is_null() const { return value.index() == 0; }
+    AnimEventArg& operator=(const json& j);  // a null, number, string or bool value
+    std::string text() const;                // for messages, as it would be written
+};
+void to_json(json& j, const AnimEventArg& a);
+
 struct AnimEvent {
     float time = 0;
     std::string operation;
-    json argument;  // null, number, string or bool; an object argument is a path like curve paths
+    AnimEventArg argument;
 };
 
 struct AnimClip {

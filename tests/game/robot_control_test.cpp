@@ -1,6 +1,7 @@
 // The robot's walking, jumping and flying, its movement manager and its orbit camera, on a
 // static ground box with real physics.
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
