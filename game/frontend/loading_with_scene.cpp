@@ -39,6 +39,12 @@ eng::Seq loading_with_scene::LoadScene() {
     }
 }
 
+// Hidden while its load waits at the gate: the gate would never open, so the built scene goes.
+void loading_with_scene::when_disabled() {
+    if (async_ && !async_->done) async_->cancel();
+    async_.reset();
+}
+
 eng::Seq loading_with_scene::hide_after_five_seconds() {
     co_await eng::wait_real(5);
     object().set_active(false);

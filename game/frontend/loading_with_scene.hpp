@@ -18,6 +18,7 @@ public:
     float dummy_bar_factor = 0;
 
     void when_enabled() override;
+    void when_disabled() override;
     void every_frame() override;
 
 private:

@@ -139,7 +139,6 @@ protected:
         screen->slider_ = &bar("bar", &screen->object()).object();
         screen->fillcounter = &label("percent", &screen->object());
         screen->scene_number = 2;
-        e.async_load_seconds = 1;
     }
     float fill() const { return game::need<eng::Image>(*screen->slider_).fill_amount(); }
     game::loading_with_scene* screen = nullptr;
