@@ -24,6 +24,8 @@ int run(const Options& o) {
     else e.app = std::make_unique<eng::DesktopApp>();
     e.scene_list = eng::load_scene_list(o.assets_dir, e.log);
     e.builder = eng::make_file_scene_builder(o.assets_dir);
+    // Headless runs keep background loads in step with the frames; a window never waits for them.
+    if (!o.headless) e.async_pacing = eng::LoadPacing::Free;
     float dt = static_cast<float>(o.frame_time);
 
     if (!o.scenario.empty()) {

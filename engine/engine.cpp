@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "engine/assert.hpp"
-
+#include "engine/scene_loader.hpp"
 
 namespace eng {
 
@@ -22,6 +22,9 @@ Engine::Engine() : scene_(std::make_unique<Scene>()) {
 }
 
 Engine::~Engine() {
+    // A load still running is stopped first: its worker builds with the registry we share.
+    if (async_) async_->cancel();
+    async_.reset();
     // Tear the scene down without running moments: the program or test is ending.
     if (physics) physics->scene_unloading();
     for (auto& h : sequences_)
@@ -42,10 +45,12 @@ Engine& Engine::get() {
 Engine* Engine::maybe() { return g_engine; }
 
 void log(std::string_view text) {
+    if (defer_log_line(text, false)) return;  // a loading thread: written out by the main thread
     if (g_engine) g_engine->log.info(text);
     else fmt::print("{}\n", text);
 }
 void log_error(std::string_view text) {
+    if (defer_log_line(text, true)) return;
     if (g_engine) g_engine->log.error(text);
     else fmt::print(stderr, "{}\n", text);
 }
@@ -699,6 +704,7 @@ void Engine::end_of_frame() {
             if (!life->destroyed) do_destroy(*o);
         destroying_objs_.clear();
     }
+    finish_async();
     if (pending_switch_) {
         std::unique_ptr<Scene> next = std::move(pending_switch_);
         switch_to(std::move(next));
@@ -765,7 +771,10 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(std::string_view name) {
         op->failed = true;
         return op;
     }
+    // One load at a time: a newer request replaces the one in flight.
+    if (async_) async_->cancel();
     op->entry = *e;
+    op->worker = std::make_unique<SceneLoader>(builder, *e, async_pacing);
     async_ = op;
     return op;
 }
@@ -781,28 +790,39 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(int index) {
     return load_scene_async(e->name);
 }
 
+// Start of the frame: the worker may go one step further; a refused file ends the load here.
 void Engine::advance_async() {
     if (!async_) return;
     AsyncLoad& a = *async_;
-    if (!a.built && !a.failed && a.progress < 0.9f) {
-        // Reading the file is quick; the bar climbs over a short real time so a player sees it.
-        float step = async_load_seconds > 0 ? time.unscaled_delta / async_load_seconds * 0.9f : 0.9f;
-        a.progress = std::min(0.9f, a.progress + step);
-        if (a.progress >= 0.9f) {
-            a.built = build(a.entry);
-            if (!a.built) {
-                a.failed = true;
-                async_.reset();
-                return;
-            }
-        }
+    if (a.cancelled || !a.worker) {
+        async_.reset();
+        return;
     }
-    if (a.built && a.allow_activation && !pending_switch_) {
-        pending_switch_ = std::move(a.built);
-        a.progress = 1;
-        a.done = true;
+    SceneLoader& w = *a.worker;
+    w.advance(async_step, log);
+    a.progress = 0.9f * w.shown();
+    if (w.state() == SceneLoader::State::Failed) {
+        log.error(w.error());
+        a.failed = true;
+        a.worker.reset();
         async_.reset();
     }
+}
+
+// End of the frame: a built scene goes in once its gate is open.
+void Engine::finish_async() {
+    if (!async_ || pending_switch_) return;
+    AsyncLoad& a = *async_;
+    if (a.cancelled || !a.worker || !a.allow_activation || !a.worker->ready()) return;
+    std::unique_ptr<Scene> s = a.worker->take_scene();
+    a.worker.reset();
+    async_.reset();
+    s->name = a.entry.name;
+    s->index = a.entry.index;
+    s->file = a.entry.file;
+    pending_switch_ = std::move(s);
+    a.progress = 1;
+    a.done = true;
 }
 
 bool Engine::open_scene_now(const SceneEntry& entry) {
