@@ -210,6 +210,7 @@ void Engine::frame(float real_dt) {
     time.real_time += real_dt;
     time.time += scaled;
 
+    for (size_t i = 0; i < frame_start.size(); ++i) frame_start[i](*this);
     advance_async();
     run_first_frames();
 
