@@ -45,6 +45,16 @@ int main(int argc, char** argv) {
                    "median, 95th percentile and worst frame time, then quit")
         ->check(CLI::Range(1L, 1000000L));
     cli.add_flag("--gles", o.gles, "Draw with OpenGL ES 3.0, as on phones, instead of desktop OpenGL 3.3");
+    cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
+    cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
+        ->check(CLI::ExistingFile);
+    for (const char* name : {"fill", "latency", "fail", "close-after"})
+        cli.add_option_function<std::string>(
+            std::string("--ads-") + name,
+            [&o, name](const std::string& v) { o.ads_settings.emplace_back(name, v); },
+            std::string("House ads: ") + name + " (see docs/ads.md)");
+    cli.add_option("--consent-region", o.consent_region, "Whether the player's consent is required here")
+        ->check(CLI::IsMember({"required", "not-required"}));
     CLI11_PARSE(cli, argc, argv);
     // A scenario runs headless, unless a window is to show where it ends.
     if (!o.scenario.empty() && o.screenshot.empty() && o.bench_frames <= 0) o.headless = true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "engine/hash.hpp"
 #include "platform/gl_util.hpp"
 #include "platform/mesh_builder.hpp"
 
@@ -680,9 +681,8 @@ void SceneRenderer::collect(eng::Engine& e, const SceneView& v) {
             it.radius = gm->radius * max_scale(it.model);
             it.depth = eng::dot(it.centre - v.eye, v.forward);
             // A small number from the object's names: steady while it moves, the same every run.
-            uint32_t h = 2166136261u;
-            for (const eng::Object* p = &o; p; p = p->parent())
-                for (char ch : p->name) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
+            uint32_t h = eng::Fnv1a<uint32_t>::basis;
+            for (const eng::Object* p = &o; p; p = p->parent()) h = eng::fnv1a_32(p->name, h);
             it.seed = static_cast<float>(h & 1023u);
             it.emission = 0;
             it.pattern = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/light.hpp"
+#include "platform/asset_words.hpp"
 
 namespace plat {
 
@@ -116,24 +117,6 @@ SceneView make_scene_view(eng::Engine& e, int width, int height) {
     v.ambient_ground = v.ground_color * (0.16f + 0.12f * v.daylight);
     return v;
 }
-
-namespace {
-
-bool has_word(std::string_view s, std::string_view w) {
-    if (w.size() > s.size()) return false;
-    for (size_t i = 0; i + w.size() <= s.size(); ++i) {
-        bool same = true;
-        for (size_t k = 0; k < w.size() && same; ++k) {
-            char c = s[i + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == w[k];
-        }
-        if (same) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 SurfacePattern surface_pattern(std::string_view t) {
     using P = SurfacePattern;
