@@ -1,8 +1,10 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/game_app.hpp"
 #include "app/window_app.hpp"
+#include "platform/asset_folder.hpp"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Medibot: drive the ambulance, walk and fly the robot, bring the patient to the hospital."};
@@ -10,9 +12,15 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", std::string("medibot ") + MEDIBOT_VERSION);
     cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame time and a simulated clock");
     cli.add_option("--data-dir", o.data_dir, "Folder for saved progress (default: the user's data folder)");
-    cli.add_option("--assets", o.assets_dir, "Folder with the scene list, scenes and prefabs")->check(CLI::ExistingDirectory);
+    const std::vector<std::string> asset_folders = plat::asset_folder_candidates(plat::program_folder());
+    o.assets_dir.clear();
+    cli.add_option("--assets", o.assets_dir,
+                   fmt::format("Folder with the scene list, scenes and prefabs (default: the first one holding "
+                               "scenes.json of {})",
+                               fmt::join(asset_folders, ", ")))
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--frame-time", o.frame_time, "Seconds per frame when headless")->check(CLI::Range(0.001, 1.0));
-    cli.add_option("--scenario", o.scenario, "Play a scenario script and check it (implies --headless)")
+    cli.add_option("--scenario", o.scenario, "Play a scenario script and check it (headless, unless --screenshot draws where it ends)")
         ->check(CLI::ExistingFile);
     cli.add_option("--frames", o.frames, "Frames to run without a scenario, then quit");
     cli.add_flag("--fresh", o.fresh, "Keep preferences in memory only: nothing is read or saved");
@@ -24,8 +32,25 @@ int main(int argc, char** argv) {
                        : "expected WIDTHxHEIGHT between 160x120 and 16384x16384, such as 1280x720";
         });
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
-    cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60), then quit");
+    cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60; after a scenario, 1), then quit");
+    cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
+    cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
+        ->check(CLI::ExistingFile);
+    for (const char* name : {"fill", "latency", "fail", "close-after"})
+        cli.add_option_function<std::string>(
+            std::string("--ads-") + name,
+            [&o, name](const std::string& v) { o.ads_settings.emplace_back(name, v); },
+            std::string("House ads: ") + name + " (see docs/ads.md)");
+    cli.add_option("--consent-region", o.consent_region, "Whether the player's consent is required here")
+        ->check(CLI::IsMember({"required", "not-required"}));
     CLI11_PARSE(cli, argc, argv);
-    if (!o.scenario.empty()) o.headless = true;
+    // A scenario runs headless, unless a window is to show where it ends.
+    if (!o.scenario.empty() && o.screenshot.empty()) o.headless = true;
+    if (o.assets_dir.empty()) o.assets_dir = plat::find_asset_folder(asset_folders);
+    if (o.assets_dir.empty()) {
+        fmt::print(stderr, "No game assets found (looked in {}); name their folder with --assets\n",
+                   fmt::join(asset_folders, ", "));
+        return 1;
+    }
     return app::run(o);
 }

@@ -13,6 +13,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/interface.hpp"
+#include "packages/ads/ads.hpp"
 #include "packages/input_devices.hpp"
 #include "packages/touch_controls.hpp"
 #include "platform/audio_device.hpp"
@@ -143,6 +144,9 @@ void WindowLoop::handle(const plat::Event& ev) {
             }
             break;
         case K::Wheel: raw_.wheel += ev.dy; break;
+        // Listeners hear only changes, so a minimise that also loses focus counts once.
+        case K::Background: pkg::ads::set_app_state(pkg::ads::AppState::Background); break;
+        case K::Foreground: pkg::ads::set_app_state(pkg::ads::AppState::Foreground); break;
     }
 }
 
@@ -175,7 +179,7 @@ int WindowLoop::run() {
         return 1;
     }
     if (!note.empty()) e_.log.info(note);
-    if (!audio_.open(error)) e_.log.info("No sound device (" + error + "); the game plays silent");
+    if (!audio_.open(error)) e_.log.info("Sound is off: no sound device found");
     window_.set_screen_saver(true);
     events_.reserve(64);
 

@@ -9,6 +9,7 @@
 #include "engine/animation.hpp"
 #include "engine/builtin_register.hpp"
 #include "engine/director.hpp"
+#include "engine/hash.hpp"
 
 namespace eng {
 
@@ -553,12 +554,7 @@ std::unordered_map<int, std::string>& hash_names() {
 }  // namespace
 
 int Animator::string_to_hash(std::string_view name) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char ch : name) {
-        h ^= ch;
-        h *= 16777619u;
-    }
-    int id = static_cast<int>(h);
+    int id = static_cast<int>(fnv1a_32(name));
     hash_names().emplace(id, std::string(name));
     return id;
 }

@@ -264,6 +264,14 @@ const ClassInfo& class_info() {
     return *ClassSlot<T>::info;
 }
 
+// The component that scene wiring must carry on `o`: its absence is a setup error naming both.
+template <class T>
+T& need(const Object& o) {
+    if (T* t = o.get_component<T>()) return *t;
+    const ClassInfo* info = ClassSlot<T>::info;
+    setup_error(o.path() + " has no " + (info ? info->name : std::string("component of the wanted type")));
+}
+
 template <class T>
 class ClassBuilder {
 public:
