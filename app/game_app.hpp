@@ -16,6 +16,8 @@ struct Options {
     int window_height = 720;
     bool fullscreen = false;
     std::string screenshot;    // windowed: PNG of the last frame, then quit
+    std::string autoplay;      // "N" or "all": the automatic player plays (empty: a person does)
+    int level = 0;             // with autoplay: the level to play, 1..10 (0: the next unlocked)
 };
 
 // Runs the game; returns the process exit code.
