@@ -78,7 +78,7 @@ void open_form(DoneCallback done) {
         "but they are not chosen for you.\n\n"
         "The ads are the game's own. Nothing you do leaves this device.",
         22, {0.15f, 0.18f, 0.25f, 1}, eng::TextAlign::UpperLeft);
-    place(body.object(), {0, 1}, {1, 1}, {0, -215}, {-80, 220});
+    place(body.object(), {0, 1}, {1, 1}, {0, -200}, {-80, 200});
     eng::Object& yes = house::button(card, "Consent", "Consent", [] { answer_form(true); });
     place(yes, {0.5f, 0}, {0.5f, 0}, {-190, 70}, {320, 72});
     eng::Object& no = house::button(card, "Do not consent", "Do not consent", [] { answer_form(false); });
