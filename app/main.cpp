@@ -33,6 +33,16 @@ int main(int argc, char** argv) {
         });
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
     cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60; after a scenario, 1), then quit");
+    cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
+    cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
+        ->check(CLI::ExistingFile);
+    for (const char* name : {"fill", "latency", "fail", "close-after"})
+        cli.add_option_function<std::string>(
+            std::string("--ads-") + name,
+            [&o, name](const std::string& v) { o.ads_settings.emplace_back(name, v); },
+            std::string("House ads: ") + name + " (see docs/ads.md)");
+    cli.add_option("--consent-region", o.consent_region, "Whether the player's consent is required here")
+        ->check(CLI::IsMember({"required", "not-required"}));
     CLI11_PARSE(cli, argc, argv);
     // A scenario runs headless, unless a window is to show where it ends.
     if (!o.scenario.empty() && o.screenshot.empty()) o.headless = true;

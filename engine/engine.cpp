@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "engine/assert.hpp"
 #include "engine/scene_loader.hpp"
-
 
 namespace eng {
 
@@ -168,12 +168,19 @@ void Engine::set_live(Component& c, bool live) {
 }
 
 void Engine::list_add(List l, Component& c) {
-    if (c.slots_[l] >= 0) return;
+    if (c.slots_[l] >= 0) {
+        ENG_ASSERT(static_cast<size_t>(c.slots_[l]) < lists_[l].size() && lists_[l][static_cast<size_t>(c.slots_[l])] == &c,
+                   "a component's list slot does not hold it");
+        return;
+    }
     c.slots_[l] = static_cast<int>(lists_[l].size());
     lists_[l].push_back(&c);
 }
 
 void Engine::list_remove(List l, Component& c) {
+    ENG_ASSERT(c.slots_[l] >= 0 && static_cast<size_t>(c.slots_[l]) < lists_[l].size() &&
+                   lists_[l][static_cast<size_t>(c.slots_[l])] == &c,
+               "removing a component from a list slot that does not hold it");
     lists_[l][static_cast<size_t>(c.slots_[l])] = nullptr;
     c.slots_[l] = -1;
     list_dirty_[l] = true;
@@ -185,6 +192,7 @@ void Engine::compact(List l) {
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r)
         if (v[r]) {
+            ENG_ASSERT(v[r]->slots_[l] == static_cast<int>(r), "a listed component has lost its slot");
             v[r]->slots_[l] = static_cast<int>(w);
             v[w++] = v[r];
         }
@@ -202,6 +210,7 @@ void Engine::frame(float real_dt) {
     time.real_time += real_dt;
     time.time += scaled;
 
+    for (size_t i = 0; i < frame_start.size(); ++i) frame_start[i](*this);
     advance_async();
     run_first_frames();
 
@@ -356,6 +365,7 @@ void Engine::run_sequences() {
         resume(h);
         if (h.done() || p.cancelled) {
             if (sequences_[i] == h) sequences_[i] = nullptr;
+            ENG_ASSERT(p.owner->sequences_ > 0 && live_sequences_ > 0, "a sequence ends that was never counted");
             --p.owner->sequences_;
             --live_sequences_;
             h.destroy();
@@ -665,12 +675,11 @@ void Engine::destroy_component_now(Component& c) {
     cancel_invokes(c);
     if (c.live_) unlist(c);
     auto& comps = c.object_->components_;
-    for (auto it = comps.begin(); it != comps.end(); ++it)
-        if (it->get() == &c) {
-            scene_->dead_components.push_back(std::move(*it));
-            comps.erase(it);
-            break;
-        }
+    auto it = std::find_if(comps.begin(), comps.end(), [&c](auto& p) { return p.get() == &c; });
+    ENG_ASSERT(it != comps.end(), "a component's object does not hold it");
+    if (it == comps.end()) return;
+    scene_->dead_components.push_back(std::move(*it));
+    comps.erase(it);
 }
 
 void Engine::end_of_frame() {

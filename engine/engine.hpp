@@ -121,6 +121,9 @@ public:
     // Background loads: pacing, and the share of the build the bar may gain per frame.
     LoadPacing async_pacing = LoadPacing::Stepped;
     float async_step = 1.0f / 15;
+    // Work of the layers above at the start of every frame, right after time advances (event
+    // queues brought onto the main thread). Empty unless a layer is in use.
+    std::vector<void (*)(Engine&)> frame_start;
 
     // ---- frame ----
     // Runs one frame with `real_dt` seconds of real time; game time advances by real_dt * scale.
