@@ -17,7 +17,7 @@ void ReverseNormals::first_frame() {
         eng::setup_error("ReverseNormals needs a mesh with its own triangles, not a built-in primitive");
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) std::swap(mesh.indices[i], mesh.indices[i + 1]);
     if (auto* collider = object().get_component<eng::MeshCollider>()) {
-        collider->primitive.clear();
+        collider->primitive = std::string();
         collider->vertices = mesh.vertices;
         collider->indices = mesh.indices;
     }

@@ -244,9 +244,9 @@ TEST_F(Motion, ReverseNormalsTurnsTheMeshAndItsColliderInsideOut) {
     dome.set_active(true);
     frames(1);
     EXPECT_EQ(filter.mesh.indices, (std::vector<int>{1, 0, 2, 2, 0, 3}));
-    EXPECT_EQ(collider.indices, filter.mesh.indices);
-    EXPECT_EQ(collider.vertices.size(), 4u);
-    EXPECT_TRUE(collider.primitive.empty()) << "the collider now uses the filter's mesh";
+    EXPECT_EQ(collider.indices.get(), filter.mesh.indices);
+    EXPECT_EQ(collider.vertices->size(), 4u);
+    EXPECT_TRUE(collider.primitive->empty()) << "the collider now uses the filter's mesh";
 
     // Without a filter, or without a collider: nothing else changes, nothing fails.
     e.create_object("bare").add_component<game::ReverseNormals>();
