@@ -10,11 +10,25 @@
 #include "app/window_app.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
+#include "packages/ads/ads.hpp"
+#include "packages/consent/consent.hpp"
 
 namespace app {
 
+bool apply_ads_settings(const Options& o, std::string& error) {
+    if (!o.ads_options.empty() && !pkg::ads::load_options_file(o.ads_options, error)) return false;
+    for (const auto& [name, value] : o.ads_settings)
+        if (!pkg::ads::set_option(name, value, error)) return false;
+    return o.consent_region.empty() || pkg::consent::set_region(o.consent_region, error);
+}
+
 int run(const Options& o) {
     register_all();
+    std::string settings_error;
+    if (!apply_ads_settings(o, settings_error)) {
+        fmt::print(stderr, "{}\n", settings_error);
+        return 1;
+    }
     eng::Engine e;
     e.assets_dir = o.assets_dir;
     std::string data = o.data_dir.empty() ? eng::default_data_dir() : o.data_dir;
@@ -22,6 +36,7 @@ int run(const Options& o) {
     // A scenario never opens addresses or quits for real, also when a window draws its end.
     if (o.headless || !o.scenario.empty()) e.app = std::make_unique<eng::HeadlessApp>();
     else e.app = std::make_unique<eng::DesktopApp>();
+    static_cast<eng::HeadlessApp&>(*e.app).reachable = !o.offline;
     e.scene_list = eng::load_scene_list(o.assets_dir, e.log);
     e.builder = eng::make_file_scene_builder(o.assets_dir);
     // Headless runs keep background loads in step with the frames; a window never waits for them.
@@ -66,9 +81,12 @@ int run(const Options& o) {
         w.fullscreen = o.fullscreen;
         w.screenshot = o.screenshot;
         w.frames = o.frames;
+        w.quality = o.quality;
+        w.bench_frames = o.bench_frames;
+        w.gles = o.gles;
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
-        // Screenshots step a fixed frame time, so the same run gives the same picture.
-        if (!o.screenshot.empty()) w.fixed_dt = dt;
+        // Screenshots and measurements step a fixed frame time, so the same run shows the same.
+        if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;
         return run_window(e, w);
     }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());

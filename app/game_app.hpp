@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -16,7 +18,17 @@ struct Options {
     int window_height = 720;
     bool fullscreen = false;
     std::string screenshot;    // windowed: PNG of the last frame, then quit
+    std::string quality;       // windowed: "low", "medium" or "high" (empty: saved, else measured)
+    long bench_frames = 0;     // windowed: then time this many frames, print the figures and quit
+    bool gles = false;         // windowed: OpenGL ES 3.0 instead of desktop OpenGL
+    bool offline = false;      // the device has no internet access
+    std::string ads_options;   // house-ads and consent settings file (docs/ads.md)
+    std::vector<std::pair<std::string, std::string>> ads_settings;  // --ads-fill and the like, by name
+    std::string consent_region;  // "required" / "not-required"; empty: the settings' own
 };
+
+// Applies the ads and consent settings of the options; false with the reason.
+bool apply_ads_settings(const Options& o, std::string& error);
 
 // Runs the game; returns the process exit code.
 int run(const Options& o);

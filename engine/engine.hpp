@@ -128,6 +128,7 @@ public:
     Time time;
     Log log;
     Input input;
+    Random random;
     std::unique_ptr<Prefs> prefs = std::make_unique<MemoryPrefs>();
     std::unique_ptr<AppServices> app = std::make_unique<HeadlessApp>();
     std::unique_ptr<PhysicsSystem> physics;
@@ -286,6 +287,7 @@ inline Time& time() { return Engine::get().time; }
 inline Input& input() { return Engine::get().input; }
 inline Prefs& prefs() { return *Engine::get().prefs; }
 inline AppServices& app() { return *Engine::get().app; }
+inline float random_value() { return Engine::get().random.value(); }
 
 template <class F>
 void Engine::guarded(Component& c, const char* moment, F&& f) {
