@@ -81,9 +81,12 @@ int run(const Options& o) {
         w.fullscreen = o.fullscreen;
         w.screenshot = o.screenshot;
         w.frames = o.frames;
+        w.quality = o.quality;
+        w.bench_frames = o.bench_frames;
+        w.gles = o.gles;
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
-        // Screenshots step a fixed frame time, so the same run gives the same picture.
-        if (!o.screenshot.empty()) w.fixed_dt = dt;
+        // Screenshots and measurements step a fixed frame time, so the same run shows the same.
+        if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;
         return run_window(e, w);
     }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());
