@@ -91,6 +91,7 @@ int run(const Options& o) {
         w.quality = o.quality;
         w.bench_frames = o.bench_frames;
         w.gles = o.gles;
+        w.inspector = o.inspector;
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
         // Screenshots and measurements step a fixed frame time, so the same run shows the same.
         if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;

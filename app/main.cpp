@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
                    "median, 95th percentile and worst frame time, then quit")
         ->check(CLI::Range(1L, 1000000L));
     cli.add_flag("--gles", o.gles, "Draw with OpenGL ES 3.0, as on phones, instead of desktop OpenGL 3.3");
+    cli.add_flag("--inspector", o.inspector, "Start with the inspector shown (F1 shows and hides it)");
     cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
     cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
         ->check(CLI::ExistingFile);
