@@ -1,6 +1,8 @@
 #include "app/game_app.hpp"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
@@ -12,6 +14,78 @@
 #include "engine/scene_file.hpp"
 
 namespace app {
+
+namespace {
+
+// A number within [lo, hi]; CLI11's own range check lets not-a-number through.
+CLI::Validator finite_range(double lo, double hi) {
+    return CLI::Validator(
+        [lo, hi](const std::string& s) -> std::string {
+            char* end = nullptr;
+            double v = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end != '\0' || !std::isfinite(v) || v < lo || v > hi)
+                return fmt::format("expected a number from {:g} to {:g}, found \"{}\"", lo, hi, s);
+            return {};
+        },
+        fmt::format("NUMBER in [{:g} - {:g}]", lo, hi));
+}
+
+void describe(CLI::App& cli, Options& o) {
+    cli.set_version_flag("--version", std::string("medibot ") + MEDIBOT_VERSION);
+    cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame time and a simulated clock");
+    cli.add_option("--data-dir", o.data_dir, "Folder for saved progress (default: the user's data folder)");
+    cli.add_option("--assets", o.assets_dir, "Folder with the scene list, scenes and prefabs")->check(CLI::ExistingDirectory);
+    cli.add_option("--frame-time", o.frame_time, "Seconds per frame when headless (default 0.02)")
+        ->check(finite_range(0.001, 1.0));
+    cli.add_option("--scenario", o.scenario, "Play a scenario script and check it (implies --headless)")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--frames", o.frames,
+                   fmt::format("Frames to run without a scenario, then quit; 0 (the default) runs until the game "
+                               "or the player quits (with --screenshot: 60 frames); at most {}",
+                               kMaxFrames))
+        ->check(CLI::Validator(
+            [](const std::string& s) -> std::string {
+                long v = 0;
+                auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+                if (ec != std::errc{} || end != s.data() + s.size() || v < 0 || v > kMaxFrames)
+                    return fmt::format("expected a whole number from 0 to {}, found \"{}\"", kMaxFrames, s);
+                return {};
+            },
+            "COUNT"));
+    cli.add_flag("--fresh", o.fresh, "Keep preferences in memory only: nothing is read or saved");
+    cli.add_option("--scene", o.scene, "Start in this scene, by name or build index (default: index 0)");
+    cli.add_option("--window", "Window size, WIDTHxHEIGHT (default 1280x720)")
+        ->check([&o](const std::string& s) {
+            return parse_window_size(s, o.window_width, o.window_height)
+                       ? std::string()
+                       : "expected WIDTHxHEIGHT between 160x120 and 16384x16384, such as 1280x720";
+        });
+    cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
+    cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60), then quit");
+}
+
+constexpr const char* kAbout = "Medibot: drive the ambulance, walk and fly the robot, bring the patient to the hospital.";
+
+}  // namespace
+
+int parse_command_line(int argc, const char* const* argv, Options& o) {
+    CLI::App cli{kAbout};
+    describe(cli, o);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (!o.scenario.empty()) o.headless = true;
+    return -1;
+}
+
+std::string command_line_help() {
+    CLI::App cli{kAbout};
+    Options o;
+    describe(cli, o);
+    return cli.help();
+}
 
 int run(const Options& o) {
     register_all();
@@ -66,7 +140,7 @@ int run(const Options& o) {
         return run_window(e, w);
     }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());
-    for (long i = 0; o.frames < 0 || i < o.frames; ++i) {
+    for (long i = 0; o.frames == 0 || i < o.frames; ++i) {
         e.frame(dt);
         if (headless && headless->quit_requested) break;
     }

@@ -1,31 +1,7 @@
-#include <CLI/CLI.hpp>
-#include <fmt/format.h>
-
 #include "app/game_app.hpp"
-#include "app/window_app.hpp"
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Medibot: drive the ambulance, walk and fly the robot, bring the patient to the hospital."};
     app::Options o;
-    cli.set_version_flag("--version", std::string("medibot ") + MEDIBOT_VERSION);
-    cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame time and a simulated clock");
-    cli.add_option("--data-dir", o.data_dir, "Folder for saved progress (default: the user's data folder)");
-    cli.add_option("--assets", o.assets_dir, "Folder with the scene list, scenes and prefabs")->check(CLI::ExistingDirectory);
-    cli.add_option("--frame-time", o.frame_time, "Seconds per frame when headless")->check(CLI::Range(0.001, 1.0));
-    cli.add_option("--scenario", o.scenario, "Play a scenario script and check it (implies --headless)")
-        ->check(CLI::ExistingFile);
-    cli.add_option("--frames", o.frames, "Frames to run without a scenario, then quit");
-    cli.add_flag("--fresh", o.fresh, "Keep preferences in memory only: nothing is read or saved");
-    cli.add_option("--scene", o.scene, "Start in this scene, by name or build index (default: index 0)");
-    cli.add_option("--window", "Window size, WIDTHxHEIGHT (default 1280x720)")
-        ->check([&o](const std::string& s) {
-            return app::parse_window_size(s, o.window_width, o.window_height)
-                       ? std::string()
-                       : "expected WIDTHxHEIGHT between 160x120 and 16384x16384, such as 1280x720";
-        });
-    cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
-    cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60), then quit");
-    CLI11_PARSE(cli, argc, argv);
-    if (!o.scenario.empty()) o.headless = true;
+    if (int code = app::parse_command_line(argc, argv, o); code >= 0) return code;
     return app::run(o);
 }
