@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/register_all.hpp"
 #include "app/scenario.hpp"
 #include "app/window_app.hpp"
+#include "platform/asset_folder.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
 
@@ -30,14 +32,19 @@ CLI::Validator finite_range(double lo, double hi) {
         fmt::format("NUMBER in [{:g} - {:g}]", lo, hi));
 }
 
-void describe(CLI::App& cli, Options& o) {
+void describe(CLI::App& cli, Options& o, const std::vector<std::string>& asset_folders) {
     cli.set_version_flag("--version", std::string("medibot ") + MEDIBOT_VERSION);
     cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame time and a simulated clock");
     cli.add_option("--data-dir", o.data_dir, "Folder for saved progress (default: the user's data folder)");
-    cli.add_option("--assets", o.assets_dir, "Folder with the scene list, scenes and prefabs")->check(CLI::ExistingDirectory);
+    cli.add_option("--assets", o.assets_dir,
+                   fmt::format("Folder with the scene list, scenes and prefabs (default: the first one holding "
+                               "scenes.json of {})",
+                               fmt::join(asset_folders, ", ")))
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--frame-time", o.frame_time, "Seconds per frame when headless (default 0.02)")
         ->check(finite_range(0.001, 1.0));
-    cli.add_option("--scenario", o.scenario, "Play a scenario script and check it (implies --headless)")
+    cli.add_option("--scenario", o.scenario,
+                   "Play a scenario script and check it (headless, unless --screenshot draws where it ends)")
         ->check(CLI::ExistingFile);
     cli.add_option("--frames", o.frames,
                    fmt::format("Frames to run without a scenario, then quit; 0 (the default) runs until the game "
@@ -61,7 +68,8 @@ void describe(CLI::App& cli, Options& o) {
                        : "expected WIDTHxHEIGHT between 160x120 and 16384x16384, such as 1280x720";
         });
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
-    cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60), then quit");
+    cli.add_option("--screenshot", o.screenshot,
+                   "Save the window as a PNG after --frames frames (default 60; after a scenario, 1), then quit");
 }
 
 constexpr const char* kAbout = "Medibot: drive the ambulance, walk and fly the robot, bring the patient to the hospital.";
@@ -70,20 +78,29 @@ constexpr const char* kAbout = "Medibot: drive the ambulance, walk and fly the r
 
 int parse_command_line(int argc, const char* const* argv, Options& o) {
     CLI::App cli{kAbout};
-    describe(cli, o);
+    const std::vector<std::string> asset_folders = plat::asset_folder_candidates(plat::program_folder());
+    o.assets_dir.clear();
+    describe(cli, o, asset_folders);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
-    if (!o.scenario.empty()) o.headless = true;
+    // A scenario runs headless, unless a window is to show where it ends.
+    if (!o.scenario.empty() && o.screenshot.empty()) o.headless = true;
+    if (o.assets_dir.empty()) o.assets_dir = plat::find_asset_folder(asset_folders);
+    if (o.assets_dir.empty()) {
+        fmt::print(stderr, "No game assets found (looked in {}); name their folder with --assets\n",
+                   fmt::join(asset_folders, ", "));
+        return 1;
+    }
     return -1;
 }
 
 std::string command_line_help() {
     CLI::App cli{kAbout};
     Options o;
-    describe(cli, o);
+    describe(cli, o, plat::asset_folder_candidates(plat::program_folder()));
     return cli.help();
 }
 
@@ -93,10 +110,13 @@ int run(const Options& o) {
     e.assets_dir = o.assets_dir;
     std::string data = o.data_dir.empty() ? eng::default_data_dir() : o.data_dir;
     if (!o.fresh) e.prefs = eng::open_prefs_file((std::filesystem::path(data) / "prefs.db").string(), e.log);
-    if (o.headless) e.app = std::make_unique<eng::HeadlessApp>();
+    // A scenario never opens addresses or quits for real, also when a window draws its end.
+    if (o.headless || !o.scenario.empty()) e.app = std::make_unique<eng::HeadlessApp>();
     else e.app = std::make_unique<eng::DesktopApp>();
     e.scene_list = eng::load_scene_list(o.assets_dir, e.log);
     e.builder = eng::make_file_scene_builder(o.assets_dir);
+    // Headless runs keep background loads in step with the frames; a window never waits for them.
+    if (!o.headless) e.async_pacing = eng::LoadPacing::Free;
     float dt = static_cast<float>(o.frame_time);
 
     if (!o.scenario.empty()) {
@@ -112,22 +132,24 @@ int run(const Options& o) {
             return 1;
         }
         fmt::print("{}: all checks held ({} frames, {:.2f} s of game time)\n", o.scenario, e.time.frame, e.time.time);
-        return 0;
+        if (o.headless) return 0;
     }
 
-    // The first scene: --scene by build index or name, else index 0, else the first one listed
-    // (while the front-end scenes are not built, that is the gameplay scene).
-    int index = 0;
-    auto [end, ec] = std::from_chars(o.scene.data(), o.scene.data() + o.scene.size(), index);
-    bool by_index = o.scene.empty() || (ec == std::errc{} && end == o.scene.data() + o.scene.size());
-    const eng::SceneEntry* first = by_index ? e.find_scene(index) : e.find_scene(o.scene);
-    if (!first && o.scene.empty() && !e.scene_list.empty()) first = &e.scene_list.front();
-    if (!first) {
-        if (by_index) fmt::print(stderr, "{}/scenes.json lists no scene with index {}\n", o.assets_dir, index);
-        else fmt::print(stderr, "{}/scenes.json lists no scene named \"{}\"\n", o.assets_dir, o.scene);
-        return 1;
+    if (o.scenario.empty()) {
+        // The first scene: --scene by build index or name, else index 0, else the first one listed
+        // (while the front-end scenes are not built, that is the gameplay scene).
+        int index = 0;
+        auto [end, ec] = std::from_chars(o.scene.data(), o.scene.data() + o.scene.size(), index);
+        bool by_index = o.scene.empty() || (ec == std::errc{} && end == o.scene.data() + o.scene.size());
+        const eng::SceneEntry* first = by_index ? e.find_scene(index) : e.find_scene(o.scene);
+        if (!first && o.scene.empty() && !e.scene_list.empty()) first = &e.scene_list.front();
+        if (!first) {
+            if (by_index) fmt::print(stderr, "{}/scenes.json lists no scene with index {}\n", o.assets_dir, index);
+            else fmt::print(stderr, "{}/scenes.json lists no scene named \"{}\"\n", o.assets_dir, o.scene);
+            return 1;
+        }
+        if (!e.open_scene_now(*first)) return 1;
     }
-    if (!e.open_scene_now(*first)) return 1;
     if (!o.headless) {
         WindowOptions w;
         w.width = o.window_width;
@@ -135,6 +157,7 @@ int run(const Options& o) {
         w.fullscreen = o.fullscreen;
         w.screenshot = o.screenshot;
         w.frames = o.frames;
+        if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
         // Screenshots step a fixed frame time, so the same run gives the same picture.
         if (!o.screenshot.empty()) w.fixed_dt = dt;
         return run_window(e, w);

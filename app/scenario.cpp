@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "app/scenario_rows.hpp"
-#include "engine/builtins.hpp"
 #include "packages/input_devices.hpp"
 
 namespace app {

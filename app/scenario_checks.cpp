@@ -4,7 +4,10 @@
 #include <fmt/format.h>
 
 #include "app/scenario_rows.hpp"
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
+#include "engine/interface.hpp"
+#include "engine/mesh.hpp"
 #include "platform/ui_layout.hpp"
 
 namespace app {

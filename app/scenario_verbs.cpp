@@ -1,10 +1,11 @@
 // The scenario verbs: one row each, used to read a file and to run it.
 #include <cmath>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "app/scenario_rows.hpp"
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 #include "engine/physics.hpp"
 #include "packages/touch_controls.hpp"
 #include "platform/ui_layout.hpp"

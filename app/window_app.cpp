@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/builtins.hpp"
 #include "engine/engine.hpp"
+#include "engine/interface.hpp"
 #include "packages/input_devices.hpp"
 #include "packages/touch_controls.hpp"
 #include "platform/audio_device.hpp"
@@ -175,7 +175,7 @@ int WindowLoop::run() {
         return 1;
     }
     if (!note.empty()) e_.log.info(note);
-    if (!audio_.open(error)) e_.log.info("No sound device (" + error + "); the game plays silent");
+    if (!audio_.open(error)) e_.log.info("Sound is off: no sound device found");
     window_.set_screen_saver(true);
     events_.reserve(64);
 

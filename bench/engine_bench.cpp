@@ -14,6 +14,7 @@ public:
 
 class Waiter : public eng::Behaviour {
 public:
+    using eng::Behaviour::start_sequence;  // the test starts sequences from outside
     long ticks = 0;
     eng::Seq loop() {
         for (;;) {
@@ -49,7 +50,7 @@ void BM_Advance10kSequences(benchmark::State& state) {
     e.log.echo = false;
     for (int i = 0; i < 10000; ++i) {
         auto& w = e.create_object("o").add_component<Waiter>();
-        e.start_sequence(w, w.loop(), "loop");
+        w.start_sequence(w.loop(), "loop");
     }
     e.frame(0.02f);
     for (auto _ : state) e.frame(0.02f);

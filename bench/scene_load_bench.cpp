@@ -1,5 +1,6 @@
 // Scene file loading: a 5,000-object scene should build in at most 100 ms.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <filesystem>

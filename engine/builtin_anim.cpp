@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_map>
 
+#include "engine/animation.hpp"
 #include "engine/builtin_register.hpp"
-#include "engine/builtins.hpp"
+#include "engine/director.hpp"
+#include "engine/hash.hpp"
 
 namespace eng {
 
@@ -220,6 +223,32 @@ json clip_json(const AnimClip& v) {
 }
 
 }  // namespace
+
+AnimEventArg& AnimEventArg::operator=(const json& j) {
+    if (j.is_boolean()) value = j.get<bool>();
+    else if (j.is_number()) value = j.get<double>();
+    else if (j.is_string()) value = j.get<std::string>();
+    else value = std::monostate{};
+    return *this;
+}
+
+void to_json(json& j, const AnimEventArg& a) {
+    std::visit([&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>) j = nullptr;
+        // A whole number reads back as it was written: 5, not 5.0.
+        else if constexpr (std::is_same_v<V, double>) {
+            if (v == std::floor(v) && std::abs(v) < 9e15) j = static_cast<long long>(v);
+            else j = v;
+        } else j = v;
+    }, a.value);
+}
+
+std::string AnimEventArg::text() const {
+    json j;
+    to_json(j, *this);
+    return j.dump();
+}
 
 void FieldCodec<AnimClip>::read(AnimClip& v, const json& j, LoadContext& c) { read_clip(v, j, c, "clip"); }
 std::string FieldCodec<AnimClip>::write(const AnimClip& v) { return clip_json(v).dump(); }
@@ -452,34 +481,39 @@ bool ClipPlayer::fire(const AnimClip& clip, Component& owner, float from, float 
 namespace {
 
 Arg event_arg(const AnimEvent& e, ArgKind kind, Object& self) {
-    const json& a = e.argument;
+    const auto& a = e.argument.value;
     auto wrong = [&]() -> Arg {
         setup_error(fmt::format("animation event \"{}\": argument {} does not fit an operation taking {}",
-                                e.operation, a.dump(), arg_kind_name(kind)));
+                                e.operation, e.argument.text(), arg_kind_name(kind)));
     };
+    const double* number = std::get_if<double>(&a);
+    const std::string* text = std::get_if<std::string>(&a);
+    const bool* flag = std::get_if<bool>(&a);
+    bool none = e.argument.is_null();
     switch (kind) {
         case ArgKind::None: return std::monostate{};
         case ArgKind::Int:
-            if (a.is_null()) return 0;
-            if (a.is_number()) return static_cast<int>(a.get<double>());
+            if (none) return 0;
+            // Outside the int range the conversion is undefined: clamp first.
+            if (number) return static_cast<int>(std::clamp(*number, -2147483648.0, 2147483647.0));
             return wrong();
         case ArgKind::Float:
-            if (a.is_null()) return 0.0f;
-            if (a.is_number()) return a.get<float>();
+            if (none) return 0.0f;
+            if (number) return static_cast<float>(std::clamp(*number, -3.4e38, 3.4e38));
             return wrong();
         case ArgKind::String:
-            if (a.is_null()) return std::string();
-            if (a.is_string()) return a.get<std::string>();
+            if (none) return std::string();
+            if (text) return *text;
             return wrong();
         case ArgKind::Bool:
-            if (a.is_null()) return false;
-            if (a.is_boolean()) return a.get<bool>();
-            if (a.is_number()) return a.get<double>() != 0;
+            if (none) return false;
+            if (flag) return *flag;
+            if (number) return *number != 0;
             return wrong();
         case ArgKind::Object: {
-            if (a.is_null()) return Ref<Object>();
-            if (!a.is_string()) return wrong();
-            std::string p = a.get<std::string>();
+            if (none) return Ref<Object>();
+            if (!text) return wrong();
+            const std::string& p = *text;
             Object* o = nullptr;
             if (p.empty()) o = nullptr;
             else if (p == ".") o = &self;
@@ -520,12 +554,7 @@ std::unordered_map<int, std::string>& hash_names() {
 }  // namespace
 
 int Animator::string_to_hash(std::string_view name) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char ch : name) {
-        h ^= ch;
-        h *= 16777619u;
-    }
-    int id = static_cast<int>(h);
+    int id = static_cast<int>(fnv1a_32(name));
     hash_names().emplace(id, std::string(name));
     return id;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "engine/assert.hpp"
+#include "engine/scene_loader.hpp"
 
 namespace eng {
 
@@ -20,6 +22,9 @@ Engine::Engine() : scene_(std::make_unique<Scene>()) {
 }
 
 Engine::~Engine() {
+    // A load still running is stopped first: its worker builds with the registry we share.
+    if (async_) async_->cancel();
+    async_.reset();
     // Tear the scene down without running moments: the program or test is ending.
     if (physics) physics->scene_unloading();
     for (auto& h : sequences_)
@@ -40,10 +45,12 @@ Engine& Engine::get() {
 Engine* Engine::maybe() { return g_engine; }
 
 void log(std::string_view text) {
+    if (defer_log_line(text, false)) return;  // a loading thread: written out by the main thread
     if (g_engine) g_engine->log.info(text);
     else fmt::print("{}\n", text);
 }
 void log_error(std::string_view text) {
+    if (defer_log_line(text, true)) return;
     if (g_engine) g_engine->log.error(text);
     else fmt::print(stderr, "{}\n", text);
 }
@@ -161,12 +168,19 @@ void Engine::set_live(Component& c, bool live) {
 }
 
 void Engine::list_add(List l, Component& c) {
-    if (c.slots_[l] >= 0) return;
+    if (c.slots_[l] >= 0) {
+        ENG_ASSERT(static_cast<size_t>(c.slots_[l]) < lists_[l].size() && lists_[l][static_cast<size_t>(c.slots_[l])] == &c,
+                   "a component's list slot does not hold it");
+        return;
+    }
     c.slots_[l] = static_cast<int>(lists_[l].size());
     lists_[l].push_back(&c);
 }
 
 void Engine::list_remove(List l, Component& c) {
+    ENG_ASSERT(c.slots_[l] >= 0 && static_cast<size_t>(c.slots_[l]) < lists_[l].size() &&
+                   lists_[l][static_cast<size_t>(c.slots_[l])] == &c,
+               "removing a component from a list slot that does not hold it");
     lists_[l][static_cast<size_t>(c.slots_[l])] = nullptr;
     c.slots_[l] = -1;
     list_dirty_[l] = true;
@@ -178,6 +192,7 @@ void Engine::compact(List l) {
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r)
         if (v[r]) {
+            ENG_ASSERT(v[r]->slots_[l] == static_cast<int>(r), "a listed component has lost its slot");
             v[r]->slots_[l] = static_cast<int>(w);
             v[w++] = v[r];
         }
@@ -195,6 +210,7 @@ void Engine::frame(float real_dt) {
     time.real_time += real_dt;
     time.time += scaled;
 
+    for (size_t i = 0; i < frame_start.size(); ++i) frame_start[i](*this);
     advance_async();
     run_first_frames();
 
@@ -286,7 +302,8 @@ void SeqWait::await_suspend(Seq::handle h) const noexcept {
     else if (wake == Wake::Real) p.at = e.time.real_time + seconds;
 }
 
-void Engine::start_sequence(Component& owner, Seq seq, const char* name) {
+void Engine::start_sequence(Component& owner, Seq seq, SeqName seq_name) {
+    const char* name = seq_name.text;
     Seq::handle h = seq.release();
     if (!h) return;
     if (!owner.object_ || !owner.object_->in_hierarchy_ || owner.destroyed()) {
@@ -348,6 +365,7 @@ void Engine::run_sequences() {
         resume(h);
         if (h.done() || p.cancelled) {
             if (sequences_[i] == h) sequences_[i] = nullptr;
+            ENG_ASSERT(p.owner->sequences_ > 0 && live_sequences_ > 0, "a sequence ends that was never counted");
             --p.owner->sequences_;
             --live_sequences_;
             h.destroy();
@@ -657,12 +675,11 @@ void Engine::destroy_component_now(Component& c) {
     cancel_invokes(c);
     if (c.live_) unlist(c);
     auto& comps = c.object_->components_;
-    for (auto it = comps.begin(); it != comps.end(); ++it)
-        if (it->get() == &c) {
-            scene_->dead_components.push_back(std::move(*it));
-            comps.erase(it);
-            break;
-        }
+    auto it = std::find_if(comps.begin(), comps.end(), [&c](auto& p) { return p.get() == &c; });
+    ENG_ASSERT(it != comps.end(), "a component's object does not hold it");
+    if (it == comps.end()) return;
+    scene_->dead_components.push_back(std::move(*it));
+    comps.erase(it);
 }
 
 void Engine::end_of_frame() {
@@ -688,6 +705,7 @@ void Engine::end_of_frame() {
             if (!life->destroyed) do_destroy(*o);
         destroying_objs_.clear();
     }
+    finish_async();
     if (pending_switch_) {
         std::unique_ptr<Scene> next = std::move(pending_switch_);
         switch_to(std::move(next));
@@ -754,7 +772,10 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(std::string_view name) {
         op->failed = true;
         return op;
     }
+    // One load at a time: a newer request replaces the one in flight.
+    if (async_) async_->cancel();
     op->entry = *e;
+    op->worker = std::make_unique<SceneLoader>(builder, *e, async_pacing);
     async_ = op;
     return op;
 }
@@ -770,28 +791,39 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(int index) {
     return load_scene_async(e->name);
 }
 
+// Start of the frame: the worker may go one step further; a refused file ends the load here.
 void Engine::advance_async() {
     if (!async_) return;
     AsyncLoad& a = *async_;
-    if (!a.built && !a.failed && a.progress < 0.9f) {
-        // Reading the file is quick; the bar climbs over a short real time so a player sees it.
-        float step = async_load_seconds > 0 ? time.unscaled_delta / async_load_seconds * 0.9f : 0.9f;
-        a.progress = std::min(0.9f, a.progress + step);
-        if (a.progress >= 0.9f) {
-            a.built = build(a.entry);
-            if (!a.built) {
-                a.failed = true;
-                async_.reset();
-                return;
-            }
-        }
+    if (a.cancelled || !a.worker) {
+        async_.reset();
+        return;
     }
-    if (a.built && a.allow_activation && !pending_switch_) {
-        pending_switch_ = std::move(a.built);
-        a.progress = 1;
-        a.done = true;
+    SceneLoader& w = *a.worker;
+    w.advance(async_step, log);
+    a.progress = 0.9f * w.shown();
+    if (w.state() == SceneLoader::State::Failed) {
+        log.error(w.error());
+        a.failed = true;
+        a.worker.reset();
         async_.reset();
     }
+}
+
+// End of the frame: a built scene goes in once its gate is open.
+void Engine::finish_async() {
+    if (!async_ || pending_switch_) return;
+    AsyncLoad& a = *async_;
+    if (a.cancelled || !a.worker || !a.allow_activation || !a.worker->ready()) return;
+    std::unique_ptr<Scene> s = a.worker->take_scene();
+    a.worker.reset();
+    async_.reset();
+    s->name = a.entry.name;
+    s->index = a.entry.index;
+    s->file = a.entry.file;
+    pending_switch_ = std::move(s);
+    a.progress = 1;
+    a.done = true;
 }
 
 bool Engine::open_scene_now(const SceneEntry& entry) {
@@ -905,5 +937,5 @@ void Engine::free_scene(Scene& s) {
 }  // namespace eng
 
 namespace eng {
-void Behaviour::start_sequence(Seq seq, const char* name) { engine().start_sequence(*this, std::move(seq), name); }
+void Behaviour::start_sequence(Seq seq, SeqName name) { engine().start_sequence(*this, std::move(seq), name); }
 }  // namespace eng

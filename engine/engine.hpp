@@ -53,14 +53,29 @@ struct SceneEntry {
     std::string file;  // relative to the assets folder
 };
 
-// A background load. Progress climbs to 0.9 and holds there while the gate is closed.
+class SceneLoader;
+
+// How a background load keeps step with the frames.
+enum class LoadPacing {
+    Stepped,  // the worker goes at most one step per frame and the frame waits for it: every run
+              // sees the same frames (headless runs, tests)
+    Free,     // the worker runs at its own speed; the bar shows what it has done
+};
+
+// A background load (engine/scene_loader.hpp). Progress is the share of the build done, times
+// 0.9; it holds at 0.9 while `allow_activation` is false. Main thread only.
 struct AsyncLoad {
+    AsyncLoad();
+    ~AsyncLoad();
     float progress = 0;
-    bool done = false;
-    bool allow_activation = true;
-    bool failed = false;
+    bool done = false;             // switched to, progress 1
+    bool allow_activation = true;  // the gate
+    bool failed = false;           // refused (logged); the running scene goes on
+    bool cancelled = false;
     SceneEntry entry;
-    std::unique_ptr<Scene> built;
+    // Stops the worker and joins it; nothing of the load is kept.
+    void cancel();
+    std::unique_ptr<SceneLoader> worker;
 };
 
 // Builds a scene from its file; on failure returns null and fills `error`.
@@ -102,8 +117,12 @@ public:
     std::unique_ptr<PhysicsSystem> physics;
     float listener_volume = 1;  // the global audio listener
     std::string assets_dir = "assets";
-    // A background load's bar climbs to 0.9 over this much real time.
-    float async_load_seconds = 0.3f;
+    // Background loads: pacing, and the share of the build the bar may gain per frame.
+    LoadPacing async_pacing = LoadPacing::Stepped;
+    float async_step = 1.0f / 15;
+    // Work of the layers above at the start of every frame, right after time advances (event
+    // queues brought onto the main thread). Empty unless a layer is in use.
+    std::vector<void (*)(Engine&)> frame_start;
 
     // ---- frame ----
     // Runs one frame with `real_dt` seconds of real time; game time advances by real_dt * scale.
@@ -154,7 +173,6 @@ public:
     void activation_changed(Object& o, bool was_active);
     void component_enabled_changed(Component& c);
     void component_attached(Component& c);
-    void start_sequence(Component& owner, Seq seq, const char* name);
     void stop_sequences(Component& owner);
     void add_invoke(Component& owner, std::string_view op, float delay, float rate);
     void cancel_invokes(Component& owner, std::string_view op = {});
@@ -208,6 +226,7 @@ private:
     void switch_to(std::unique_ptr<Scene> s);
     std::unique_ptr<Scene> build(const SceneEntry& e);
     void advance_async();
+    void finish_async();
 
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<Object>> kept_;
@@ -221,6 +240,11 @@ private:
     std::vector<Component*> pending_first_;
     std::vector<LifePtr> pending_lives_;
     bool seq_dirty_ = false;
+    // Behaviours start their own sequences (Behaviour::start_sequence), so the owner is always
+    // the behaviour itself.
+    friend class Behaviour;
+    void start_sequence(Component& owner, Seq seq, SeqName name);
+
     std::vector<Seq::handle> sequences_;
     size_t live_sequences_ = 0;
     std::vector<Invoke> invokes_;

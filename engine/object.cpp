@@ -1,5 +1,6 @@
 #include "engine/object.hpp"
 
+#include "engine/assert.hpp"
 #include "engine/engine.hpp"
 
 namespace eng {
@@ -89,6 +90,7 @@ void Object::set_parent(Object* new_parent, bool keep_world) {
                 from.erase(it);
                 break;
             }
+        ENG_ASSERT(self, "an object's parent does not hold it among its children");
     } else {
         self = e.take_root(*this);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/sequence.hpp"
 
 namespace eng {
 
@@ -187,7 +188,7 @@ class Behaviour : public Component {
 protected:
     // Starts a timed sequence owned by this behaviour: it stops for good when the object is
     // deactivated or destroyed. The name is a literal, kept as given.
-    void start_sequence(Seq seq, const char* name);
+    void start_sequence(Seq seq, SeqName name);
 };
 
 class Object {

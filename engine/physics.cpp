@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/builtin_register.hpp"
 #include "engine/physics_world.hpp"

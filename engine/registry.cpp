@@ -1,6 +1,9 @@
 #include "engine/registry.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
 
@@ -78,14 +81,62 @@ void Registry::reset_statics() {
 
 // ---- codecs ----
 
+void FieldCodec<bool>::read(bool& v, const json& j, LoadContext& c) {
+    if (!j.is_boolean()) c.fail("expected true or false");
+    v = j.get<bool>();
+}
+
+void FieldCodec<int>::read(int& v, const json& j, LoadContext& c) {
+    if (!j.is_number_integer()) c.fail("expected an integer");
+    // Out-of-range values would wrap silently.
+    if (j.is_number_unsigned() ? j.get<unsigned long long>() > 2147483647ull
+                               : (j.get<long long>() < -2147483648ll || j.get<long long>() > 2147483647ll))
+        c.fail("integer outside the 32-bit range");
+    v = j.get<int>();
+}
+
+namespace {
+// A double converted to float only inside the float range: outside it the cast is undefined.
+bool fits_float(double d) { return d >= -3.4e38 && d <= 3.4e38; }
+}  // namespace
+
+void FieldCodec<float>::read(float& v, const json& j, LoadContext& c) {
+    if (!j.is_number()) c.fail("expected a number");
+    double d = j.get<double>();
+    if (!fits_float(d)) c.fail("number outside the range of a float");
+    v = static_cast<float>(d);
+}
 std::string FieldCodec<float>::write(const float& v) { return fmt::format("{:g}", v); }
+
+void FieldCodec<std::string>::read(std::string& v, const json& j, LoadContext& c) {
+    if (!j.is_string()) c.fail("expected a string");
+    v = j.get<std::string>();
+}
+
+namespace detail {
+int read_enum_index(const json& j, const std::string_view* names, size_t count, LoadContext& c) {
+    size_t index = count;
+    // A number outside the names would make a value no switch expects.
+    if (j.is_number_unsigned()) index = std::min<unsigned long long>(j.get<unsigned long long>(), count);
+    else if (j.is_string())
+        index = static_cast<size_t>(std::find(names, names + count, j.get_ref<const std::string&>()) - names);
+    if (index >= count) c.fail("expected one of the enumeration's names");
+    return static_cast<int>(index);
+}
+size_t read_list_size(const json& j, LoadContext& c) {
+    if (!j.is_array()) c.fail("expected a list");
+    return j.size();
+}
+const json& list_item(const json& j, size_t i) { return j[i]; }
+}  // namespace detail
 
 namespace {
 void read_floats(float* out, size_t n, const json& j, LoadContext& c, const char* what) {
     if (!j.is_array() || j.size() != n) c.fail(fmt::format("expected {} as a list of {} numbers", what, n));
     for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) c.fail(fmt::format("expected {} as a list of {} numbers", what, n));
-        out[i] = j[i].get<float>();
+        if (!j[i].is_number() || !fits_float(j[i].get<double>()))
+            c.fail(fmt::format("expected {} as a list of {} numbers", what, n));
+        out[i] = static_cast<float>(j[i].get<double>());
     }
 }
 }  // namespace

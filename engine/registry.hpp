@@ -1,11 +1,14 @@
 #pragma once
 // Every component class declares its fields, operations and statics here, by the names
 // scene files and bindings use.
+#include <array>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -87,8 +90,17 @@ struct LoadContext {
 };
 
 // ---- field codecs ----
+// Codecs read scene values through these, so that headers need only json_fwd.
 template <class T, class = void>
 struct FieldCodec;
+
+namespace detail {
+// An enumeration by its name (or its number): the index, or a load failure.
+int read_enum_index(const json& j, const std::string_view* names, size_t count, LoadContext& c);
+// The length of a list value, or a load failure if it is not one.
+size_t read_list_size(const json& j, LoadContext& c);
+const json& list_item(const json& j, size_t i);
+}  // namespace detail
 
 template <class T>
 struct EnumNames;  // specialise with `static constexpr std::array names` to load enums by name
@@ -96,43 +108,25 @@ struct EnumNames;  // specialise with `static constexpr std::array names` to loa
 template <>
 struct FieldCodec<bool> {
     static constexpr const char* type = "bool";
-    static void read(bool& v, const json& j, LoadContext& c) {
-        if (!j.is_boolean()) c.fail("expected true or false");
-        v = j.get<bool>();
-    }
+    static void read(bool& v, const json& j, LoadContext& c);
     static std::string write(const bool& v) { return v ? "true" : "false"; }
 };
 template <>
 struct FieldCodec<int> {
     static constexpr const char* type = "int";
-    static void read(int& v, const json& j, LoadContext& c) {
-        if (!j.is_number_integer()) c.fail("expected an integer");
-        // Out-of-range values would wrap silently.
-        if (j.is_number_unsigned() ? j.get<unsigned long long>() > 2147483647ull
-                                   : (j.get<long long>() < -2147483648ll || j.get<long long>() > 2147483647ll))
-            c.fail("integer outside the 32-bit range");
-        v = j.get<int>();
-    }
+    static void read(int& v, const json& j, LoadContext& c);  // outside the 32-bit range fails
     static std::string write(const int& v) { return std::to_string(v); }
 };
 template <>
 struct FieldCodec<float> {
     static constexpr const char* type = "float";
-    static void read(float& v, const json& j, LoadContext& c) {
-        if (!j.is_number()) c.fail("expected a number");
-        double d = j.get<double>();
-        if (!(d >= -3.4e38 && d <= 3.4e38)) c.fail("number outside the range of a float");
-        v = static_cast<float>(d);
-    }
+    static void read(float& v, const json& j, LoadContext& c);  // outside the range of a float fails
     static std::string write(const float& v);
 };
 template <>
 struct FieldCodec<std::string> {
     static constexpr const char* type = "string";
-    static void read(std::string& v, const json& j, LoadContext& c) {
-        if (!j.is_string()) c.fail("expected a string");
-        v = j.get<std::string>();
-    }
+    static void read(std::string& v, const json& j, LoadContext& c);
     static std::string write(const std::string& v) { return v; }
 };
 template <>
@@ -188,19 +182,9 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static constexpr const char* type = "enum";
     static void read(T& v, const json& j, LoadContext& c) {
-        if (j.is_number_integer()) {
-            v = static_cast<T>(j.get<int>());
-            return;
-        }
-        if (j.is_string()) {
-            const auto& names = EnumNames<T>::names;
-            for (size_t i = 0; i < names.size(); ++i)
-                if (j.get<std::string>() == names[i]) {
-                    v = static_cast<T>(i);
-                    return;
-                }
-        }
-        c.fail("expected one of the enumeration's names");
+        static constexpr auto names = std::apply(
+            [](auto... n) { return std::array<std::string_view, sizeof...(n)>{n...}; }, EnumNames<T>::names);
+        v = static_cast<T>(detail::read_enum_index(j, names.data(), names.size(), c));
     }
     static std::string write(const T& v) {
         const auto& names = EnumNames<T>::names;
@@ -212,10 +196,10 @@ template <class T>
 struct FieldCodec<List<T>> {
     static constexpr const char* type = "list";
     static void read(List<T>& v, const json& j, LoadContext& c) {
-        if (!j.is_array()) c.fail("expected a list");
+        size_t n = detail::read_list_size(j, c);
         v.items.clear();
-        v.items.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::read(v.items[i], j[i], c);
+        v.items.resize(n);
+        for (size_t i = 0; i < n; ++i) FieldCodec<T>::read(v.items[i], detail::list_item(j, i), c);
     }
     static std::string write(const List<T>& v) {
         std::string s = "[";
@@ -280,6 +264,14 @@ template <class T>
 const ClassInfo& class_info() {
     if (!ClassSlot<T>::info) setup_error("component class not registered");
     return *ClassSlot<T>::info;
+}
+
+// The component that scene wiring must carry on `o`: its absence is a setup error naming both.
+template <class T>
+T& need(const Object& o) {
+    if (T* t = o.get_component<T>()) return *t;
+    const ClassInfo* info = ClassSlot<T>::info;
+    setup_error(o.path() + " has no " + (info ? info->name : std::string("component of the wanted type")));
 }
 
 template <class T>

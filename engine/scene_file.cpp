@@ -1,5 +1,7 @@
 #include "engine/scene_file.hpp"
 
+#include "engine/scene_loader.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <span>
@@ -27,6 +30,14 @@ struct Refusal {
 struct Reason {
     std::string text;
 };
+
+// How much of a build each stage is, for a background load's progress.
+constexpr float kShareRead = 0.05f, kShareParsed = 0.3f, kShareObjects = 0.8f;
+
+// A background load reports how far it got; once cancelled, the build gives up.
+void reached(float share) {
+    if (!load_checkpoint(share)) throw Refusal{"cancelled"};
+}
 
 std::string join(const std::string& dir, std::string_view file) {
     if (dir.empty()) return std::string(file);
@@ -198,6 +209,7 @@ public:
             json doc;
             std::string why;
             if (!parse_json(text, doc, why)) throw Refusal{src.label + ": " + why};
+            reached(kShareParsed);
             read_scene(doc, src);
             set_fields();
         } catch (const Refusal& r) {
@@ -326,7 +338,11 @@ private:
         if (auto it = doc.find("objects"); it != doc.end()) {
             if (!it->is_array()) refuse(src, "key \"objects\"", "expected a list, found " + type_word(*it));
             Scope scope{&src, nullptr};
-            for (size_t i = 0; i < it->size(); ++i) build_entry((*it)[i], nullptr, i, scope);
+            const float n = static_cast<float>(it->size());
+            for (size_t i = 0; i < it->size(); ++i) {
+                build_entry((*it)[i], nullptr, i, scope);
+                reached(kShareParsed + (kShareObjects - kShareParsed) * static_cast<float>(i + 1) / n);
+            }
         }
     }
 
@@ -601,7 +617,11 @@ private:
     // ---- fields (second pass) ----
     void set_fields() {
         for (auto& r : scene_->roots) roots_by_name_.try_emplace(r->name, r.get());
-        for (auto& p : pending_) {
+        for (size_t k = 0; k < pending_.size(); ++k) {
+            auto& p = pending_[k];
+            if (k % 32 == 31)
+                reached(kShareObjects + (1 - kShareObjects) * static_cast<float>(k) /
+                                            static_cast<float>(pending_.size()));
             current_ = &p;
             Component& comp = *p.comp;
             self = &comp.object();
@@ -661,6 +681,10 @@ SceneBuilder make_file_scene_builder(std::string assets_dir) {
         std::string text, why;
         if (!read_file(label, text, why)) {
             error = label + ": " + why;
+            return nullptr;
+        }
+        if (!load_checkpoint(kShareRead)) {
+            error = "cancelled";
             return nullptr;
         }
         return build_scene_from_text(assets, e, text, error);

@@ -14,7 +14,9 @@ namespace eng {
 std::vector<SceneEntry> load_scene_list(const std::string& assets_dir, Log& log);
 
 // Builds scenes from `<assets_dir>/<entry.file>`. The objects come back constructed but not
-// yet part of any running scene: inactive in the hierarchy, no moment has run.
+// yet part of any running scene: inactive in the hierarchy, no moment has run. It touches
+// nothing of the running scene, so a background load runs it on its worker, and it reports its
+// progress through load_checkpoint.
 SceneBuilder make_file_scene_builder(std::string assets_dir);
 
 // Same as the builder, from scene text already in memory; `entry.file` names it in messages

@@ -16,6 +16,14 @@ class Component;
 
 struct SeqPromise;
 
+// A sequence's name, kept as a pointer for the sequence's whole life (messages, the moment
+// shown in setup errors). Only a literal (or other constant storage) is accepted, so it
+// cannot dangle or change: `start_sequence(go_back(), name.c_str())` does not compile.
+struct SeqName {
+    const char* text;
+    consteval SeqName(const char* t) : text(t) {}
+};
+
 class Seq {
 public:
     using promise_type = SeqPromise;

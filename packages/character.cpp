@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
 #include "packages/touch_controls.hpp"
 #include "packages/tween.hpp"
 

@@ -33,7 +33,7 @@
 //                   Camera's own), avoid_walls (true), clip_radius (0.2)  [set_target(object)]
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
 #include "engine/physics.hpp"
 
 namespace pkg {

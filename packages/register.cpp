@@ -1,5 +1,6 @@
 #include "packages/register.hpp"
 
+#include "packages/ads/ads.hpp"
 #include "packages/character.hpp"
 #include "packages/vehicle.hpp"
 
@@ -11,6 +12,7 @@ void register_packages() {
     done = true;
     register_character_tween_touch();
     register_vehicle_and_drone();
+    ads::register_ads();
 }
 
 }  // namespace pkg

@@ -29,8 +29,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/builtins.hpp"
 #include "engine/engine.hpp"
+#include "engine/interface.hpp"
 
 namespace pkg {
 

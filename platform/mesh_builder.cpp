@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/hash.hpp"
+
 namespace plat {
 
 using eng::Vec3;
@@ -167,11 +169,8 @@ MeshData build_mesh(const eng::Mesh& m) {
 
 uint64_t mesh_fingerprint(const eng::Mesh& m) {
     // FNV-1a over the raw numbers.
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* p, size_t n) {
-        auto* c = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
-    };
+    uint64_t h = eng::Fnv1a<uint64_t>::basis;
+    auto mix = [&h](const void* p, size_t n) { h = eng::fnv1a_64(p, n, h); };
     int prim = static_cast<int>(m.primitive);
     mix(&prim, sizeof prim);
     size_t nv = m.vertices.size(), ni = m.indices.size();

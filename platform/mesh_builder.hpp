@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/mesh.hpp"
 
 namespace plat {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/hash.hpp"
 #include "platform/gl_util.hpp"
 #include "platform/mesh_builder.hpp"
 
@@ -454,9 +455,8 @@ void SceneRenderer::collect(eng::Engine& e) {
             it.filter = f;
             it.model = world_matrix(o);
             // A small number from the object's names: steady while it moves, the same every run.
-            uint32_t h = 2166136261u;
-            for (const eng::Object* p = &o; p; p = p->parent())
-                for (char ch : p->name) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
+            uint32_t h = eng::Fnv1a<uint32_t>::basis;
+            for (const eng::Object* p = &o; p; p = p->parent()) h = eng::fnv1a_32(p->name, h);
             it.seed = static_cast<float>(h & 1023u);
             eng::Color c = r->color;
             it.emission = 0;

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/builtins.hpp"
 #include "engine/engine.hpp"
+#include "engine/mesh.hpp"
 #include "platform/render_math.hpp"
 #include "platform/scene_view.hpp"
 

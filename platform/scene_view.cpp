@@ -3,29 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/light.hpp"
+#include "platform/asset_words.hpp"
+
 namespace plat {
 
 using eng::Vec3;
 
-const eng::Camera* pick_camera(eng::Engine& e) {
-    const eng::Camera* tagged = nullptr;
-    const eng::Camera* deepest = nullptr;
+namespace {
+
+template <class F>
+void for_each_camera(eng::Engine& e, F&& f) {
     e.for_each_object(
         [&](eng::Object& o) {
             if (o.destroyed()) return true;
             for (auto& c : o.components()) {
                 auto* cam = dynamic_cast<const eng::Camera*>(c.get());
-                if (!cam || cam->destroyed() || !cam->enabled()) continue;
-                if (o.tag == "MainCamera") {
-                    tagged = cam;
-                    return false;
-                }
-                if (!deepest || cam->depth > deepest->depth) deepest = cam;
+                if (cam && !cam->destroyed() && cam->enabled()) f(cam);
             }
             return true;
         },
         false);
-    return tagged ? tagged : deepest;
+}
+
+}  // namespace
+
+void cameras_in_depth_order(eng::Engine& e, std::vector<const eng::Camera*>& out) {
+    out.clear();
+    for_each_camera(e, [&](const eng::Camera* c) { out.push_back(c); });
+    std::stable_sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+}
+
+const eng::Camera* pick_camera(eng::Engine& e) {
+    const eng::Camera* top = nullptr;
+    for_each_camera(e, [&](const eng::Camera* c) {
+        if (!top || c->depth >= top->depth) top = c;
+    });
+    return top;
 }
 
 eng::Color sky_color(const eng::Scene& s) {
@@ -103,24 +117,6 @@ SceneView make_scene_view(eng::Engine& e, int width, int height) {
     v.ambient_ground = v.ground_color * (0.16f + 0.12f * v.daylight);
     return v;
 }
-
-namespace {
-
-bool has_word(std::string_view s, std::string_view w) {
-    if (w.size() > s.size()) return false;
-    for (size_t i = 0; i + w.size() <= s.size(); ++i) {
-        bool same = true;
-        for (size_t k = 0; k < w.size() && same; ++k) {
-            char c = s[i + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == w[k];
-        }
-        if (same) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 SurfacePattern surface_pattern(std::string_view t) {
     using P = SurfacePattern;

@@ -1,7 +1,9 @@
 #pragma once
 // What the renderer needs from a scene, worked out without touching the GPU: the camera, the
 // sky and fog colours, the sun and up to four point lights.
-#include "engine/builtins.hpp"
+#include <vector>
+
+#include "engine/camera.hpp"
 #include "engine/engine.hpp"
 #include "platform/render_math.hpp"
 
@@ -31,8 +33,13 @@ struct SceneView {
     PointLight points[4];
 };
 
-// The main camera (enabled, on an active object tagged "MainCamera"), else the enabled camera
-// with the highest depth (the one drawn last, so the one seen); null when there is none.
+// Enabled cameras on active objects in drawing order: the lowest depth first, ties in scene order
+// (the later one draws over the earlier), into `out` (cleared first).
+void cameras_in_depth_order(eng::Engine& e, std::vector<const eng::Camera*>& out);
+
+// The camera that is seen: each camera clears the whole window with its sky, so the last one
+// drawn (the highest depth, the later in scene order on a tie) covers every camera under it.
+// Null when there is none.
 const eng::Camera* pick_camera(eng::Engine& e);
 
 // Sky colour the scene asks for: its sky material's colour, else a clear day.

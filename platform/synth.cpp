@@ -3,37 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/hash.hpp"
+#include "platform/asset_words.hpp"
+
 namespace plat {
 
 namespace {
 
 constexpr double kTau = 6.283185307179586;
-
-bool has(std::string_view name, std::string_view word) {
-    if (word.size() > name.size()) return false;
-    for (size_t i = 0; i + word.size() <= name.size(); ++i) {
-        bool same = true;
-        for (size_t k = 0; k < word.size() && same; ++k) {
-            char c = name[i + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == word[k];
-        }
-        if (same) return true;
-    }
-    return false;
-}
-
-bool has_any(std::string_view name, std::initializer_list<std::string_view> words) {
-    for (auto w : words)
-        if (has(name, w)) return true;
-    return false;
-}
-
-uint32_t fnv(std::string_view s) {
-    uint32_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-}
 
 float tone(double t, double hz) { return static_cast<float>(std::sin(kTau * hz * t)); }
 float saw(double t, double hz) {
@@ -48,17 +25,17 @@ double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 Recipe recipe_for_clip(std::string_view clip) {
     Recipe r;
-    r.seed = fnv(clip);
-    if (has_any(clip, {"siren", "ambulance", "alarm"})) r.sound = Sound::Siren;
-    else if (has_any(clip, {"music", "bgm", "theme", "song", "soundtrack"})) r.sound = Sound::Music;
-    else if (has_any(clip, {"engine", "motor", "car", "drive", "idle", "propeller", "drone"})) r.sound = Sound::Engine;
-    else if (has_any(clip, {"whoosh", "swoosh", "swipe", "wind", "fly", "jet", "flash"})) r.sound = Sound::Whoosh;
-    else if (has_any(clip, {"type", "typing", "keyboard", "tick", "letter"})) r.sound = Sound::Tick;
-    else if (has_any(clip, {"click", "button", "tap", "press", "ui_", "select"})) r.sound = Sound::Click;
-    else if (has_any(clip, {"win", "success", "complete", "coin", "reward", "cheer", "dance"})) r.sound = Sound::Success;
-    else if (has_any(clip, {"fail", "lose", "lost", "over", "error", "crash", "explo"})) r.sound = Sound::Failure;
-    else if (has_any(clip, {"step", "foot", "walk", "run", "jump", "land"})) r.sound = Sound::Step;
-    else if (has_any(clip, {"ding", "bell", "chime", "beep", "marker", "particle", "point", "call", "ring"}))
+    r.seed = eng::fnv1a_32(clip);
+    if (has_any_word(clip, {"siren", "ambulance", "alarm"})) r.sound = Sound::Siren;
+    else if (has_any_word(clip, {"music", "bgm", "theme", "song", "soundtrack"})) r.sound = Sound::Music;
+    else if (has_any_word(clip, {"engine", "motor", "car", "drive", "idle", "propeller", "drone"})) r.sound = Sound::Engine;
+    else if (has_any_word(clip, {"whoosh", "swoosh", "swipe", "wind", "fly", "jet", "flash"})) r.sound = Sound::Whoosh;
+    else if (has_any_word(clip, {"type", "typing", "keyboard", "tick", "letter"})) r.sound = Sound::Tick;
+    else if (has_any_word(clip, {"click", "button", "tap", "press", "ui", "select"})) r.sound = Sound::Click;
+    else if (has_any_word(clip, {"win", "success", "complete", "coin", "reward", "cheer", "dance"})) r.sound = Sound::Success;
+    else if (has_any_word(clip, {"fail", "lose", "lost", "over", "error", "crash", "explosion", "explode"})) r.sound = Sound::Failure;
+    else if (has_any_word(clip, {"step", "foot", "footstep", "walk", "run", "jump", "land"})) r.sound = Sound::Step;
+    else if (has_any_word(clip, {"ding", "bell", "chime", "beep", "marker", "particle", "point", "checkpoint", "call", "ring"}))
         r.sound = Sound::Chime;
     return r;
 }

@@ -6,8 +6,8 @@
 // RectTransform::canvas_rect gives them; a canvas is stretched over the whole window.
 #include <vector>
 
-#include "engine/builtins.hpp"
 #include "engine/engine.hpp"
+#include "engine/interface.hpp"
 
 namespace plat {
 

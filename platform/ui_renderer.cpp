@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/asset_words.hpp"
 #include "platform/gl_util.hpp"
 #include "platform/render_math.hpp"
 #include "platform/ui_layout.hpp"
@@ -44,26 +45,6 @@ ImU32 to_u32(const eng::Color& c) {
 }
 
 float luminance(const eng::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
-
-bool contains_word(std::string_view hay, std::string_view needle) {
-    if (needle.size() > hay.size()) return false;
-    for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-        bool same = true;
-        for (size_t k = 0; k < needle.size() && same; ++k) {
-            char a = hay[i + k];
-            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-            same = a == needle[k];
-        }
-        if (same) return true;
-    }
-    return false;
-}
-
-bool any_word(std::string_view hay, std::initializer_list<std::string_view> words) {
-    for (auto w : words)
-        if (contains_word(hay, w)) return true;
-    return false;
-}
 
 // Sprite names become file names below the sprite folder: plain relative names only.
 bool safe_sprite_name(std::string_view n) {
@@ -107,60 +88,60 @@ struct SpriteLook {
 
 SpriteLook sprite_look(std::string_view s) {
     SpriteLook l;
-    if (any_word(s, {"white", "blank", "square", "pixel", "solid", "black", "fade"})) {
+    if (has_any_word(s, {"white", "blank", "square", "pixel", "solid", "black", "fade"})) {
         l.shape = Shape::Plain;
         l.border = false;
         return l;
     }
-    if (any_word(s, {"knob", "thumb", "handle"})) {
+    if (has_any_word(s, {"knob", "thumb", "handle"})) {
         l.tint = {1, 1, 1, 0.8f};
         l.shape = Shape::Circle;
         return l;
     }
-    if (any_word(s, {"joystick", "stick", "ring", "circle", "round_bg", "pad_bg"})) {
+    if (has_any_word(s, {"joystick", "stick", "ring", "circle", "round_bg", "pad_bg"})) {
         l.tint = {1, 1, 1, 0.3f};
         l.shape = Shape::Circle;
         return l;
     }
-    if (any_word(s, {"progress", "fill", "bar"})) {
+    if (has_any_word(s, {"progress", "fill", "bar"})) {
         l.tint = {0.25f, 0.72f, 1.0f, 1};
         l.border = false;
         return l;
     }
-    if (any_word(s, {"speaker", "avatar", "portrait", "face"})) {
+    if (has_any_word(s, {"speaker", "avatar", "portrait", "face"})) {
         l.shape = Shape::Portrait;
-        l.tint = any_word(s, {"police", "officer"}) ? eng::Color{0.24f, 0.34f, 0.7f, 1}
-                 : any_word(s, {"robot"})           ? eng::Color{0.55f, 0.78f, 0.98f, 1}
+        l.tint = has_any_word(s, {"police", "officer"}) ? eng::Color{0.24f, 0.34f, 0.7f, 1}
+                 : has_any_word(s, {"robot"})           ? eng::Color{0.55f, 0.78f, 0.98f, 1}
                                                     : eng::Color{0.95f, 0.8f, 0.6f, 1};
         l.icon = Icon::Glyph;
         l.glyph = "\xE2\x98\xBA";  // ☺
         return l;
     }
-    if (any_word(s, {"loading"})) {
+    if (has_any_word(s, {"loading"})) {
         l.tint = {0.07f, 0.09f, 0.15f, 1};
         l.border = false;
         return l;
     }
-    if (any_word(s, {"panel", "background", "bg", "result", "dialog", "banner", "popup", "window", "board", "frame",
+    if (has_any_word(s, {"panel", "background", "bg", "result", "dialog", "dialogue", "banner", "popup", "window", "board", "frame",
                      "view", "box"})) {
         l.tint = {0.09f, 0.12f, 0.2f, 0.88f};
         return l;
     }
-    bool button = any_word(s, {"button", "btn"});
-    bool icon_sprite = contains_word(s, "icon");
+    bool button = has_any_word(s, {"button", "btn"});
+    bool icon_sprite = has_word(s, "icon");
     l.gloss = true;
     if (button && !icon_sprite) {
-        if (any_word(s, {"ok", "next", "resume", "play", "start", "continue", "yes", "accept", "buy"}))
+        if (has_any_word(s, {"ok", "next", "resume", "play", "start", "continue", "yes", "accept", "buy"}))
             l.tint = {0.2f, 0.66f, 0.32f, 1};
-        else if (any_word(s, {"home", "exit", "close", "quit", "cancel", "no", "back"}))
+        else if (has_any_word(s, {"home", "exit", "close", "quit", "cancel", "no", "back"}))
             l.tint = {0.86f, 0.33f, 0.22f, 1};
-        else if (any_word(s, {"restart", "retry", "replay", "again"}))
+        else if (has_any_word(s, {"restart", "retry", "replay", "again"}))
             l.tint = {0.95f, 0.6f, 0.15f, 1};
-        else if (any_word(s, {"round", "sprint", "jump", "fly", "call", "aim"}))
+        else if (has_any_word(s, {"round", "sprint", "jump", "fly", "call", "aim"}))
             l.tint = {0.95f, 0.95f, 0.97f, 0.9f};
         else
             l.tint = {0.17f, 0.45f, 0.85f, 1};
-        if (any_word(s, {"round", "sprint", "jump", "fly", "aim"})) l.shape = Shape::Circle;
+        if (has_any_word(s, {"round", "sprint", "jump", "fly", "aim"})) l.shape = Shape::Circle;
     } else {
         l.tint = {0.96f, 0.96f, 0.98f, 0.95f};  // icon buttons, pedals, anything else
     }
@@ -169,26 +150,26 @@ SpriteLook sprite_look(std::string_view s) {
         l.icon = Icon::Glyph;
         l.glyph = g;
     };
-    if (contains_word(s, "pause")) l.icon = Icon::Pause;
-    else if (contains_word(s, "left")) l.icon = Icon::Left;
-    else if (any_word(s, {"right", "play", "resume", "next"})) l.icon = Icon::Right;
-    else if (any_word(s, {"accel", "gas", "forward"}) || s == "up") l.icon = Icon::Up;
-    else if (any_word(s, {"brake", "reverse"}) || s == "down") l.icon = Icon::Down;
-    else if (contains_word(s, "home")) glyph("\xE2\x8C\x82");                                      // ⌂
-    else if (any_word(s, {"close", "exit", "cross", "cancel", "quit"})) glyph("\xE2\x9C\x95");      // ✕
-    else if (any_word(s, {"restart", "retry", "replay", "reload"})) glyph("\xE2\x86\xBB");          // ↻
-    else if (contains_word(s, "music")) glyph("\xE2\x99\xAB");                                     // ♫
-    else if (any_word(s, {"sound", "audio", "volume"})) glyph("\xE2\x99\xAA");                      // ♪
-    else if (any_word(s, {"setting", "gear", "option"})) glyph("\xE2\x9A\x99");                     // ⚙
-    else if (contains_word(s, "star")) glyph("\xE2\x98\x85");                                      // ★
-    else if (contains_word(s, "jump")) glyph("\xE2\x87\xA7");                                      // ⇧
-    else if (any_word(s, {"fly", "drone"})) glyph("\xE2\x9C\x88");                                 // ✈
-    else if (any_word(s, {"sprint", "run", "fast"})) glyph("\xC2\xBB");                            // »
-    else if (any_word(s, {"call", "phone"})) glyph("\xE2\x98\x8E");                                // ☎
-    else if (any_word(s, {"aim", "target"})) glyph("\xE2\x8C\x96");                                // ⌖
-    else if (any_word(s, {"day", "night", "sky", "sun"})) glyph("\xE2\x98\x80");                   // ☀
-    else if (any_word(s, {"coin", "money"})) glyph("\xC2\xA2");                                     // ¢
-    l.struck = l.icon != Icon::None && any_word(s, {"_off", "mute", "disabled"});
+    if (has_word(s, "pause")) l.icon = Icon::Pause;
+    else if (has_word(s, "left")) l.icon = Icon::Left;
+    else if (has_any_word(s, {"right", "play", "resume", "next"})) l.icon = Icon::Right;
+    else if (has_any_word(s, {"accel", "accelerate", "gas", "forward"}) || s == "up") l.icon = Icon::Up;
+    else if (has_any_word(s, {"brake", "reverse"}) || s == "down") l.icon = Icon::Down;
+    else if (has_word(s, "home")) glyph("\xE2\x8C\x82");                                      // ⌂
+    else if (has_any_word(s, {"close", "exit", "cross", "cancel", "quit"})) glyph("\xE2\x9C\x95");      // ✕
+    else if (has_any_word(s, {"restart", "retry", "replay", "reload"})) glyph("\xE2\x86\xBB");          // ↻
+    else if (has_word(s, "music")) glyph("\xE2\x99\xAB");                                     // ♫
+    else if (has_any_word(s, {"sound", "audio", "volume"})) glyph("\xE2\x99\xAA");                      // ♪
+    else if (has_any_word(s, {"setting", "gear", "option"})) glyph("\xE2\x9A\x99");                     // ⚙
+    else if (has_word(s, "star")) glyph("\xE2\x98\x85");                                      // ★
+    else if (has_word(s, "jump")) glyph("\xE2\x87\xA7");                                      // ⇧
+    else if (has_any_word(s, {"fly", "drone"})) glyph("\xE2\x9C\x88");                                 // ✈
+    else if (has_any_word(s, {"sprint", "run", "fast"})) glyph("\xC2\xBB");                            // »
+    else if (has_any_word(s, {"call", "phone"})) glyph("\xE2\x98\x8E");                                // ☎
+    else if (has_any_word(s, {"aim", "target", "crosshair"})) glyph("\xE2\x8C\x96");                                // ⌖
+    else if (has_any_word(s, {"day", "night", "sky", "sun"})) glyph("\xE2\x98\x80");                   // ☀
+    else if (has_any_word(s, {"coin", "money"})) glyph("\xC2\xA2");                                     // ¢
+    l.struck = l.icon != Icon::None && has_any_word(s, {"off", "mute", "disabled"});
     return l;
 }
 }  // namespace
@@ -391,7 +372,7 @@ void UiRenderer::Impl::draw_placeholder(const eng::Object& o, const eng::Image& 
     ImVec2 m{(a.x + b.x) / 2, (a.y + b.y) / 2};
     // An icon laid over a button's own picture is just the symbol.
     const eng::Object* parent = o.parent();
-    bool overlay = contains_word(img.sprite, "icon") && parent && parent->get_component<eng::Image>();
+    bool overlay = has_word(img.sprite, "icon") && parent && parent->get_component<eng::Image>();
     if (look.shape == Shape::Portrait) {
         // A speaker's line: a faint row with the speaker's face at its left end.
         float d = std::min(h * 0.86f, 110 * text_scale);

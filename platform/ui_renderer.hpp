@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/builtins.hpp"
 #include "engine/engine.hpp"
 
 namespace plat {

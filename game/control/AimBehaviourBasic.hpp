@@ -3,7 +3,7 @@
 // the robot with the camera, brings the orbit camera over a shoulder and shows a crosshair.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 #include "engine/sequence.hpp"
 #include "game/control/GenericBehaviour.hpp"
 

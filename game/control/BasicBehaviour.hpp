@@ -4,7 +4,7 @@
 // ones overriding it).
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
 #include "engine/physics.hpp"
 #include "game/control/GenericBehaviour.hpp"
 

@@ -3,7 +3,7 @@
 // operations the movement manager calls on the behaviour in control.
 #include <string_view>
 
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/camera.hpp"
 #include "engine/physics.hpp"
 #include "engine/registry.hpp"
 #include "game/core/need.hpp"

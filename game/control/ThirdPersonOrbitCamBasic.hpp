@@ -3,7 +3,7 @@
 // when a wall is in the way, with a field of view and offsets the movement code may change.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

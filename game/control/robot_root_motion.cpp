@@ -1,5 +1,6 @@
 #include "game/control/robot_root_motion.hpp"
 
+#include "engine/animation.hpp"
 #include "engine/physics.hpp"
 #include "engine/registry.hpp"
 #include "game/control/robot_heading.hpp"

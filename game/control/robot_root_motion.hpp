@@ -2,7 +2,7 @@
 // Moves the robot's body the way its walk, run and sprint clips carry it: along its heading,
 // at a pace set by the animation's "Speed". The clips themselves only pose the limbs. While
 // gravity is off (flight) the clips carry the body nowhere, so only the flight push moves it.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 // gameplay camera's view widened while it lasts.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
 #include "packages/character.hpp"
 
 namespace game {

@@ -1,11 +1,13 @@
 #pragma once
-// Ambulance carousel. For now only the chosen entry.
-#include "engine/object.hpp"
+// Ambulance paint carousel: its `counter` picks the ambulance's paint in the level. Keys
+// "ambulance" + i.
+#include "game/garage/carousel.hpp"
 
 namespace game {
 
-class ambulance_selection : public eng::Behaviour {
+class ambulance_selection : public carousel<ambulance_selection> {
 public:
+    static constexpr const char* key_prefix = "ambulance";
     static inline int counter = 0;
     // Published for other screens; nothing reads it yet.
     static inline eng::Instance<ambulance_selection> instance;

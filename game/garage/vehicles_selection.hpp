@@ -1,11 +1,12 @@
 #pragma once
-// Vehicle carousel. For now only the chosen entry, which also picks the robot's body.
-#include "engine/object.hpp"
+// Robot body carousel: its `counter` picks the robot's body in the level. Keys "vehicle" + i.
+#include "game/garage/carousel.hpp"
 
 namespace game {
 
-class vehicles_selection : public eng::Behaviour {
+class vehicles_selection : public carousel<vehicles_selection> {
 public:
+    static constexpr const char* key_prefix = "vehicle";
     static inline int counter = 0;
     // Published for other screens; nothing reads it yet.
     static inline eng::Instance<vehicles_selection> instance;

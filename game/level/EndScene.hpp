@@ -1,6 +1,6 @@
 #pragma once
 // The hospital closing scene: doctors fetch the patient, the robot dances, the level completes.
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
 
 namespace game {
 

@@ -85,7 +85,8 @@ eng::Seq Game_Manager_::check_off() {
     patient_parent->set_active(true);
     patient_[level_manager::current_level]->set_active(true);
     instance->Rotate_ = false;
-    need<ThirdPersonOrbitCamBasic>(*collision_manager::instance->camera_touch).set_enabled(true);
+    // Only a check-up point takes the orbit camera away; after a pickup there is none to give back.
+    if (const auto& cam = collision_manager::instance->camera_touch) need<ThirdPersonOrbitCamBasic>(*cam).set_enabled(true);
     story.arrow_to_incident->set_active(false);
     story.arrow_to_hospital->set_active(true);
     co_await eng::wait(1);

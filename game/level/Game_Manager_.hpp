@@ -2,7 +2,8 @@
 // The level manager of the gameplay scene: owns one level from its start to its end.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
+#include "engine/interface.hpp"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The level clock: counts the level's time down while play runs and fails the level at 0.
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A plain countdown that shows its own fail panel; ignores the level's pause flag.
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 
 namespace game {
 

@@ -1,5 +1,7 @@
 #include "game/level/WaypointsGroup.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/registry.hpp"
 
 namespace game {

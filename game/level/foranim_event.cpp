@@ -1,5 +1,6 @@
 #include "game/level/foranim_event.hpp"
 
+#include "engine/animation.hpp"
 #include "engine/registry.hpp"
 #include "game/core/need.hpp"
 

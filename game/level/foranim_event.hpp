@@ -1,6 +1,6 @@
 #pragma once
 // The police car of the call scene: its stop shows the officer, the robot and the call button.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/interface.hpp"
 #include "engine/registry.hpp"
 #include "game/core/Data_Handler.hpp"
 #include "game/core/need.hpp"

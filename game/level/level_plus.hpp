@@ -1,6 +1,6 @@
 #pragma once
 // Results panel of the single track: advances its keys and credits "total_coins".
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

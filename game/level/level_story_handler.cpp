@@ -1,5 +1,7 @@
 #include "game/level/level_story_handler.hpp"
 
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
 #include "engine/registry.hpp"
 #include "game/core/need.hpp"
 #include "game/frontend/level_manager.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The opening of a story level (cut scene, then the police call) and the level's own data
 // that the level manager and the pickup points read.
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
 
 namespace game {
 

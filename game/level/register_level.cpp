@@ -5,6 +5,7 @@
 #include "game/level/WaypointsGroup.hpp"
 #include "game/level/WaypointsTraveler.hpp"
 #include "game/level/foranim_event.hpp"
+#include "game/level/game_play_manager.hpp"
 #include "game/level/level_plus.hpp"
 #include "game/level/level_story_handler.hpp"
 #include "game/level/statment_typing.hpp"
@@ -25,6 +26,7 @@ void register_level() {
     register_WaypointsTraveler();
     register_text_handler();
     register_level_plus();
+    register_game_play_manager();
 }
 
 }  // namespace game

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio.hpp"
+#include "engine/interface.hpp"
 #include "engine/registry.hpp"
 #include "game/core/need.hpp"
 

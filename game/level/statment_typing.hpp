@@ -2,7 +2,7 @@
 // A two-line dialogue typed letter by letter, then its OK button.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Results panel of the mode-based track: credits 200 "coins" on a won level.
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 
 namespace game {
 

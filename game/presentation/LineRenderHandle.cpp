@@ -10,8 +10,12 @@ void LineRenderHandle::first_frame() {
 }
 
 void LineRenderHandle::every_frame() {
-    if (target_ && to_target) draw_to(*target_);
-    if (!to_target && hospital) draw_to(*hospital);
+    bool drawn = false;
+    if (target_ && to_target) draw_to(*target_), drawn = true;
+    if (!to_target && hospital) draw_to(*hospital), drawn = true;
+    // With its target gone (a point removes itself) the line would stay frozen where it last
+    // pointed; it hides instead until it has something to point at.
+    if (lineR->enabled() != drawn) lineR->set_enabled(drawn);
 }
 
 void LineRenderHandle::draw_to(eng::Object& end) {

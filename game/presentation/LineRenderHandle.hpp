@@ -1,6 +1,6 @@
 #pragma once
 // Guide line from its own object to the pickup point or the hospital.
-#include "engine/builtins.hpp"
+#include "engine/mesh.hpp"
 
 namespace game {
 

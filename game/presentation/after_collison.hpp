@@ -1,6 +1,6 @@
 #pragma once
 // Placeholder the scenes still carry; it does nothing.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stops the animation of its own object from a button or animation event.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

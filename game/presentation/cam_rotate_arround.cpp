@@ -5,9 +5,7 @@
 namespace game {
 
 void cam_rotate_arround::when_enabled() {
-    auto* cam = get_component<eng::Camera>();
-    if (!cam) eng::setup_error(object().path() + " has no camera");
-    cam->field_of_view = FOV;
+    eng::need<eng::Camera>(object()).field_of_view = FOV;
 }
 
 void cam_rotate_arround::every_frame() {

@@ -1,6 +1,6 @@
 #pragma once
 // Camera that orbits the robot; enabled by the hospital end scene.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Switches on a cut-scene object's animation (a jog) from a button or animation event.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

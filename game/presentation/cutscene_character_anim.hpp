@@ -2,7 +2,7 @@
 // Starts and stops a cut-scene character's animation.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

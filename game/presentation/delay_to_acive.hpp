@@ -1,6 +1,6 @@
 #pragma once
 // Hides an object on activation and shows it again after a delay of game time.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

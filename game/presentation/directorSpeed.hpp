@@ -1,6 +1,6 @@
 #pragma once
 // Runs its object's timeline at a chosen speed.
-#include "engine/builtins.hpp"
+#include "engine/director.hpp"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Marker arrow that starts at a pose and travels toward a point.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // Walks a figure to a target, switches its animation on arrival, removes it after a lifetime.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

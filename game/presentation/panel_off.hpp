@@ -1,6 +1,6 @@
 #pragma once
 // A panel that switches itself off 2 s of real time after each activation.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

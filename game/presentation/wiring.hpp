@@ -2,17 +2,13 @@
 // Small lookups shared by the route and presentation behaviours.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
 #include "engine/engine.hpp"
 
 namespace game {
 
 // The animation controller the scene must have put on `o`.
-inline eng::Animator& animator_on(eng::Object& o) {
-    auto* a = o.get_component<eng::Animator>();
-    if (!a) eng::setup_error(o.path() + " has no animation controller");
-    return *a;
-}
+inline eng::Animator& animator_on(eng::Object& o) { return eng::need<eng::Animator>(o); }
 
 // The active object tagged `tag`, which the scene must provide.
 inline eng::Object& active_tagged(std::string_view tag) {

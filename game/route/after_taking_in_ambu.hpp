@@ -1,6 +1,6 @@
 #pragma once
 // Marker chain the vehicle follows once the patient is aboard.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 #include "engine/physics.hpp"
 
 namespace game {

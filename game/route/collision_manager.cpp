@@ -19,9 +19,7 @@ namespace {
 void robot_landing(Game_Manager_& gm) {
     gm.stand_up = true;
     need<FlyBehaviour>(*gm.Robot_).fly = false;
-    auto* body = gm.Robot_->get_component<eng::Rigidbody>();
-    if (!body) eng::setup_error(gm.Robot_->path() + " has no rigid body");
-    body->use_gravity = true;
+    need<eng::Rigidbody>(*gm.Robot_).use_gravity = true;
 }
 
 // Levels shown as 3, 6, 7 and 9 point the guide line to the hospital after their point.
@@ -49,9 +47,7 @@ void collision_manager::trigger_entry(eng::Collider& other) {
         if (line_turns_to_hospital(level_manager::current_level)) {
             gm.line_render_to_target->set_active(false);
             eng::Object& line = gm.line_render_to_target->child(0);
-            auto* handle = line.get_component<LineRenderHandle>();
-            if (!handle) eng::setup_error(line.path() + " has no LineRenderHandle");
-            handle->to_target = false;
+            need<LineRenderHandle>(line).to_target = false;
         }
         gm.robot_canvas->set_active(false);
     }
@@ -60,15 +56,12 @@ void collision_manager::trigger_entry(eng::Collider& other) {
 
 eng::Seq collision_manager::change_robot_position() {
     camera_touch = &active_tagged("MainCamera");
-    auto* orbit = camera_touch->get_component<ThirdPersonOrbitCamBasic>();
-    if (!orbit) eng::setup_error(camera_touch->path() + " has no ThirdPersonOrbitCamBasic");
-    orbit->set_enabled(false);
+    need<ThirdPersonOrbitCamBasic>(*camera_touch).set_enabled(false);
     Game_Manager_& gm = *Game_Manager_::instance;
     gm.Robot_parent->set_active(false);
     gm.Rotate_ = true;
     eng::Object& level = *gm.levels_[level_manager::current_level];
-    auto* story = level.get_component<level_story_handler>();
-    if (!story) eng::setup_error(level.path() + " has no level_story_handler");
+    auto* story = &need<level_story_handler>(level);
     gm.Robot_->set_position(story->patient_pos->position());
     gm.Robot_->set_rotation(story->patient_pos->rotation());
     gm.Robot_parent->set_active(true);

@@ -1,6 +1,6 @@
 #pragma once
 // Pickup, check-up and hospital points that the robot must reach.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 #include "engine/physics.hpp"
 
 namespace game {

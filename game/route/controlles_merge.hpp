@@ -1,6 +1,6 @@
 #pragma once
 // Switch point: swaps robot and vehicle behind a black flash.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 #include "engine/physics.hpp"
 
 namespace game {

@@ -1,6 +1,6 @@
 #pragma once
 // Hazard volume (water): shows the fail panel to whoever enters.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 #include "engine/physics.hpp"
 
 namespace game {

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
 #include "game/presentation/wiring.hpp"
 
 namespace game {
@@ -7,9 +9,7 @@ namespace game {
 inline void play_marker_sound() {
     auto* o = eng::engine().find("particle sound");
     if (!o) eng::setup_error("no active object named \"particle sound\"");
-    auto* sound = o->get_component<eng::AudioSource>();
-    if (!sound) eng::setup_error(o->path() + " has no audio source");
-    sound->play();
+    eng::need<eng::AudioSource>(*o).play();
 }
 
 // The robot's animation controller, found through its tag.

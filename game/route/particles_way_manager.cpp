@@ -1,5 +1,6 @@
 #include "game/route/particles_way_manager.hpp"
 
+#include "engine/animation.hpp"
 #include "game/route/marker_sound.hpp"
 
 namespace game {

@@ -2,7 +2,7 @@
 // Checkpoint marker whose arrival plays a configurable robot animation.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 #include "engine/physics.hpp"
 
 namespace game {

@@ -1,5 +1,6 @@
 #include "game/route/simple_particle_script.hpp"
 
+#include "engine/animation.hpp"
 #include "game/route/marker_sound.hpp"
 
 namespace game {

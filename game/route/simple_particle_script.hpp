@@ -1,6 +1,6 @@
 #pragma once
 // General checkpoint marker: passes the chain on, or stages the arrival at the incident.
-#include "engine/builtins.hpp"
+#include "engine/engine.hpp"
 #include "engine/physics.hpp"
 #include "packages/character.hpp"
 

@@ -8,7 +8,8 @@
 namespace {
 
 int parse(std::vector<const char*> args, app::Options& o) {
-    args.insert(args.begin(), "medibot");
+    static const std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
+    args.insert(args.begin(), {"medibot", "--assets", assets.c_str()});
     return app::parse_command_line(static_cast<int>(args.size()), args.data(), o);
 }
 

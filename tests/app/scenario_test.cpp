@@ -6,7 +6,10 @@
 #include <fstream>
 
 #include "app/scenario.hpp"
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
+#include "engine/interface.hpp"
+#include "engine/mesh.hpp"
 
 namespace {
 

@@ -42,6 +42,7 @@ std::vector<std::string> g_log;
 // Records moments as "<name>:<moment>" and runs a hook a test sets for one moment.
 class Probe : public eng::Behaviour {
 public:
+    using eng::Behaviour::start_sequence;  // the test starts sequences from outside
     static inline std::string next_name = "p";
     std::string name = next_name;
     std::function<void(Probe&)> on_created, on_enabled, on_disabled, on_destroyed, on_trigger;
@@ -88,6 +89,7 @@ public:
 // Every per-frame kind of work at once, for the allocation count.
 class Busy : public eng::Behaviour {
 public:
+    using eng::Behaviour::start_sequence;  // the test starts sequences from outside
     long n = 0;
     void every_frame() override { ++n; }
     void after_every_frame() override { ++n; }
@@ -146,7 +148,7 @@ TEST_F(Edges, SteadyFrameAllocatesNothing) {
         col.is_trigger = true;
         o.set_position({static_cast<float>(i) * 10, 0, 0});
         colliders.push_back(&col);
-        e.start_sequence(b, b.loop(), "loop");
+        b.start_sequence(b.loop(), "loop");
         b.invoke_repeating("tick_along_nicely", 0.01f, 0.02f);
     }
     frames(50);  // first frames done, buffers at their working size
@@ -288,7 +290,7 @@ TEST_F(Edges, DestroyedThingsCannotComeBackFromTheirLastMoments) {
         bool whole_object;
         std::function<void(Probe&)> hook;
     };
-    auto seq = [](Probe& self) { eng::engine().start_sequence(self, self.count_frames(), "count_frames"); };
+    auto seq = [](Probe& self) { self.start_sequence(self.count_frames(), "count_frames"); };
     for (const Case& c : {
              Case{"component re-enables itself", false,
                   [](Probe& s) {
@@ -355,7 +357,7 @@ TEST_F(Edges, SceneSwitchWithWorkQueuedLeavesNothingBehind) {
 
     auto& doomed = e.create_object("doomed");
     auto& d = probe(doomed, "doomed");  // its first frame is still pending
-    e.start_sequence(d, d.count_frames(), "count_frames");
+    d.start_sequence(d.count_frames(), "count_frames");
     d.invoke_repeating("tick", 0.1f, 0.1f);
     doomed.destroy(0.5f);
     auto& child = doomed.add_child("child");
@@ -367,7 +369,7 @@ TEST_F(Edges, SceneSwitchWithWorkQueuedLeavesNothingBehind) {
         auto& s = e.create_object("spawned");
         spawned = &s;
         spawned_probe = &probe(s, "spawned");
-        e.start_sequence(*spawned_probe, spawned_probe->count_frames(), "count_frames");
+        spawned_probe->start_sequence(spawned_probe->count_frames(), "count_frames");
         spawned_probe->invoke_repeating("tick", 0.02f, 0.02f);
     };
     kp.invoke("tick", 0.1f);

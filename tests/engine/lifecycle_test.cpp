@@ -1,4 +1,5 @@
 // Order of moments, sequences, delayed calls, physics steps, destroying and setup errors.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
 // Sequences and delayed calls under test.
 class Seqs : public eng::Behaviour {
 public:
+    using eng::Behaviour::start_sequence;  // the test starts sequences from outside
     int ticks = 0;
     int pings = 0;
     std::vector<double> stamps;
@@ -170,10 +172,15 @@ TEST_F(Lifecycle, DisabledBeforeItsFirstFrameWaitsForTheNextEnable) {
     EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "o:first"), 1);
 }
 
+// Only a behaviour starts a sequence, and only its own: the engine's form is out of reach.
+template <class E>
+concept StartsForOthers = requires(E& e, eng::Component& c) { e.start_sequence(c, eng::Seq(nullptr), "x"); };
+static_assert(!StartsForOthers<eng::Engine>);
+
 TEST_F(Lifecycle, SequenceStopsOnDeactivationButNotOnDisable) {
     auto& o = e.create_object("o");
     auto& s = o.add_component<Seqs>();
-    e.start_sequence(s, s.count_frames(100), "count_frames");
+    s.start_sequence(s.count_frames(100), "count_frames");
     EXPECT_EQ(s.ticks, 1) << "runs at once up to its first wait";
     s.set_enabled(false);
     frames(3);
@@ -188,7 +195,7 @@ TEST_F(Lifecycle, SequenceStopsOnDeactivationButNotOnDisable) {
 
 TEST_F(Lifecycle, ZeroWaitResumesNextFrame) {
     auto& s = e.create_object("o").add_component<Seqs>();
-    e.start_sequence(s, s.zero_wait(), "zero_wait");
+    s.start_sequence(s.zero_wait(), "zero_wait");
     EXPECT_EQ(s.ticks, 1);
     frames(1);
     EXPECT_EQ(s.ticks, 2);
@@ -207,7 +214,7 @@ TEST_F(Lifecycle, WaitsEndOnTheExactFrame) {
         local.log.echo = false;
         local.time.scale = c.scale;
         auto& s = local.create_object("o").add_component<Seqs>();
-        local.start_sequence(s, s.timed(c.wait, c.real), "timed");
+        s.start_sequence(s.timed(c.wait, c.real), "timed");
         long want = std::lround(c.real_elapsed / 0.02);
         for (long i = 0; i < want - 1; ++i) local.frame(0.02f);
         EXPECT_EQ(s.stamps.size(), 1u) << "scale " << c.scale << " wait " << c.wait << " resumed early";
@@ -220,14 +227,14 @@ TEST_F(Lifecycle, WaitsEndOnTheExactFrame) {
 TEST_F(Lifecycle, GameWaitNeverEndsUnderTimeScaleZero) {
     e.time.scale = 0;
     auto& s = e.create_object("o").add_component<Seqs>();
-    e.start_sequence(s, s.timed(0.5, false), "timed");
+    s.start_sequence(s.timed(0.5, false), "timed");
     run(10);
     EXPECT_EQ(s.stamps.size(), 1u);
 }
 
 TEST_F(Lifecycle, SequenceStartedInsideAnothersStepRunsAtOnce) {
     auto& s = e.create_object("o").add_component<Seqs>();
-    e.start_sequence(s, s.starts_another(), "starts_another");
+    s.start_sequence(s.starts_another(), "starts_another");
     run(0.1);
     EXPECT_EQ(s.ticks, 2) << "the inner one ran to its first wait, then the outer finished";
     frames(1);
@@ -238,7 +245,7 @@ TEST_F(Lifecycle, SequenceStartedInsideAnothersStepRunsAtOnce) {
 TEST_F(Lifecycle, SequenceDeactivatingItsOwnObjectRunsToItsNextWaitOnly) {
     auto& o = e.create_object("o");
     auto& s = o.add_component<Seqs>();
-    e.start_sequence(s, s.deactivates_self(), "deactivates_self");
+    s.start_sequence(s.deactivates_self(), "deactivates_self");
     run(1);
     EXPECT_EQ(s.ticks, 1);
     EXPECT_FALSE(o.active_self());
@@ -247,8 +254,8 @@ TEST_F(Lifecycle, SequenceDeactivatingItsOwnObjectRunsToItsNextWaitOnly) {
 
 TEST_F(Lifecycle, SetupErrorInASequenceIsLoggedAndEndsOnlyThatSequence) {
     auto& s = e.create_object("o").add_component<Seqs>();
-    e.start_sequence(s, s.fails_then_stops(), "fails_then_stops");
-    e.start_sequence(s, s.count_frames(20), "count_frames");
+    s.start_sequence(s.fails_then_stops(), "fails_then_stops");
+    s.start_sequence(s.count_frames(20), "count_frames");
     run(0.2);
     EXPECT_EQ(errors(), 1);
     EXPECT_TRUE(logged_part("LifecycleSeqs"));

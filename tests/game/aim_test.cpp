@@ -2,7 +2,9 @@
 // brings the orbit camera over a shoulder and shows the crosshair; on a static ground box.
 #include <cmath>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
+#include "engine/interface.hpp"
 #include "engine/physics.hpp"
 #include "game/control/AimBehaviourBasic.hpp"
 #include "game/control/BasicBehaviour.hpp"

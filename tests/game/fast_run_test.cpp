@@ -3,7 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
 #include "engine/physics.hpp"
 #include "game/control/vThirdPersonInput.hpp"
 #include "game/level/Game_Manager_.hpp"

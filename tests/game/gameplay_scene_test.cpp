@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/interface.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_file.hpp"
 #include "game/control/ThirdPersonOrbitCamBasic.hpp"

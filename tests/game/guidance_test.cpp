@@ -1,4 +1,6 @@
 // Guide line, marker arrow and walking figures.
+#include "engine/animation.hpp"
+#include "engine/mesh.hpp"
 #include "game/presentation/LineRenderHandle.hpp"
 #include "game/presentation/for_arrow.hpp"
 #include "game/presentation/move_to_target.hpp"

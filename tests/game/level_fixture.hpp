@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
+#include "engine/interface.hpp"
 #include "engine/registry.hpp"
 #include "game/control/BasicBehaviour.hpp"
 #include "game/control/ThirdPersonOrbitCamBasic.hpp"

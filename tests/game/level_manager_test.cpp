@@ -164,17 +164,18 @@ TEST_F(GameScene, TwoHandOversRunSideBySideOnTheLastName) {
     EXPECT_TRUE(logged_part("sequence check_off"));
 }
 
-TEST_F(GameScene, HandOverWithoutAStoredCameraStopsBeforeTheHospital) {
+// A pickup point never takes the orbit camera, so its hand-over has none to give back and goes on
+// to the hospital (it used to stop there with a setup error, a dead end for every pickup level).
+TEST_F(GameScene, HandOverAfterAPickupHasNoCameraToGiveBack) {
     start();
     auto& point = dormant<game::collision_manager>("pickup point");
     point.object().set_active(true);  // enabled last, stored no camera
     gm->play_robot_animation("chekup2");
     run(12);
-    EXPECT_EQ(errors(), 1);
-    EXPECT_TRUE(logged_part("Setup error in Game_Manager_ on /level manager (sequence check_off)"));
+    EXPECT_EQ(errors(), 0);
     EXPECT_TRUE(gm->patient_parent->active_self());
-    EXPECT_FALSE(levels[0].arrow_hosp->active_self());
-    EXPECT_FALSE(gm->hospital_panel->active_self());
+    EXPECT_TRUE(levels[0].arrow_hosp->active_self());
+    EXPECT_TRUE(gm->hospital_panel->active_self());
 }
 
 TEST_F(GameScene, FlyingButtonSwapsRobotForItsFlyingForm) {

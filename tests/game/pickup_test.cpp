@@ -1,4 +1,8 @@
 // Pickup, check-up and hospital points, the after-pickup markers and the water volumes.
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
+#include "engine/camera.hpp"
+#include "engine/mesh.hpp"
 #include "game/control/ThirdPersonOrbitCamBasic.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/level/Game_Manager_.hpp"

@@ -1,10 +1,12 @@
 // The robot's walking, jumping and flying, its movement manager and its orbit camera, on a
 // static ground box with real physics.
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
 #include "engine/physics.hpp"
 #include "engine/registry.hpp"
 #include "game/control/BasicBehaviour.hpp"

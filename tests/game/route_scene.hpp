@@ -2,7 +2,7 @@
 // Small scene pieces shared by the route and presentation tests.
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/audio.hpp"
 #include "engine/physics.hpp"
 #include "engine/registry.hpp"
 #include "game/control/FlyBehaviour.hpp"

@@ -1,4 +1,8 @@
 // The opening of a story level: cut scene, police call, call button, dialogue, OK.
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
+#include "engine/camera.hpp"
+#include "engine/interface.hpp"
 #include "level_fixture.hpp"
 
 namespace {

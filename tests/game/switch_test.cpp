@@ -1,4 +1,5 @@
 // Switch points between robot and vehicle.
+#include "engine/animation.hpp"
 #include "game/level/Game_Manager_.hpp"
 #include "game/route/controlles_merge.hpp"
 #include "route_scene.hpp"

@@ -1,4 +1,6 @@
 // The dialogue typewriter: two lines typed one after the other, then the OK button.
+#include "engine/audio.hpp"
+#include "engine/interface.hpp"
 #include "level_fixture.hpp"
 
 namespace {

@@ -1,6 +1,7 @@
 // The end scene's path follower and its waypoint paths.
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "game/level/EndScene.hpp"

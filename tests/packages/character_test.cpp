@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "engine/builtins.hpp"
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
 #include "engine/physics.hpp"
 #include "packages/character.hpp"
 #include "support/engine_fixture.hpp"

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "engine/builtins.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_file.hpp"
 #include "packages/drone.hpp"

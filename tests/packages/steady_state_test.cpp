@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 #include "engine/scene_file.hpp"
 #include "packages/input_devices.hpp"
 #include "packages/touch_controls.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 #include "engine/scene_file.hpp"
 #include "packages/input_devices.hpp"
 #include "packages/touch_controls.hpp"

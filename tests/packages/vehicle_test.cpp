@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/camera.hpp"
+#include "engine/interface.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_file.hpp"
 #include "packages/vehicle.hpp"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/builtins.hpp"
+#include "engine/interface.hpp"
 #include "platform/ui_layout.hpp"
 #include "support/engine_fixture.hpp"
 

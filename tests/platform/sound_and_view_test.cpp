@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/builtins.hpp"
+#include "engine/audio.hpp"
+#include "engine/camera.hpp"
+#include "engine/light.hpp"
 #include "platform/audio_device.hpp"
 #include "platform/scene_view.hpp"
 #include "platform/synth.hpp"
@@ -165,21 +167,36 @@ TEST_F(SceneFeeds, OnlyPlayingSourcesOnActiveObjectsFeedTheMixerAtTheListenersVo
 
 class View : public test::EngineTest {};
 
-TEST_F(View, TheMainCameraWinsElseTheDeepestEnabledOne) {
+TEST_F(View, CamerasDrawInDepthOrderAndTheDeepestIsSeenWhateverItsTag) {
     EXPECT_EQ(plat::pick_camera(e), nullptr);
-    e.create_object("low").add_component<eng::Camera>();
-    auto& high = e.create_object("high").add_component<eng::Camera>();
-    high.depth = 3;
+    // The follow camera stays on, tagged, while a cut-scene camera of higher depth comes on.
+    auto& follow = e.create_object("follow");
+    follow.tag = "MainCamera";
+    auto& main = follow.add_component<eng::Camera>();
+    auto& town = e.create_object("town").add_component<eng::Camera>();
+    town.depth = -2;
+    auto& cut = e.create_object("cut");
+    auto& shot = cut.add_component<eng::Camera>();
+    shot.depth = 2;
+    cut.set_active(false);
     auto& off = e.create_object("off").add_component<eng::Camera>();
     off.depth = 9;
     off.set_enabled(false);
-    EXPECT_EQ(plat::pick_camera(e), &high);
-    auto& main = e.create_object("main");
-    main.tag = "MainCamera";
-    auto& cam = main.add_component<eng::Camera>();
-    EXPECT_EQ(plat::pick_camera(e), &cam);
-    main.set_active(false);
-    EXPECT_EQ(plat::pick_camera(e), &high) << "an inactive main camera shows nothing";
+    auto& twin = e.create_object("twin").add_component<eng::Camera>();  // ties: the later draws last
+
+    std::vector<const eng::Camera*> order;
+    plat::cameras_in_depth_order(e, order);
+    EXPECT_EQ(order, (std::vector<const eng::Camera*>{&town, &main, &twin}));
+    EXPECT_EQ(plat::pick_camera(e), &twin);
+    twin.object().set_active(false);
+    EXPECT_EQ(plat::pick_camera(e), &main);
+
+    cut.set_active(true);
+    plat::cameras_in_depth_order(e, order);
+    EXPECT_EQ(order, (std::vector<const eng::Camera*>{&town, &main, &shot}));
+    EXPECT_EQ(plat::pick_camera(e), &shot) << "the cut-scene camera is drawn over the tagged one";
+    cut.set_active(false);
+    EXPECT_EQ(plat::pick_camera(e), &main);
 }
 
 TEST_F(View, SkyAndSunFollowTheSceneDayOrNight) {

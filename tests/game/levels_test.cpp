@@ -1,0 +1,256 @@
+// Every story level of the gameplay scene, played along its road with the triggers a player would
+// set off, and laid out so that nothing on that road fires by accident.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/interface.hpp"
+#include "engine/physics.hpp"
+#include "engine/scene_file.hpp"
+#include "game/frontend/level_manager.hpp"
+#include "game/level/EndScene.hpp"
+#include "game/level/Game_Manager_.hpp"
+#include "game/level/TimeController.hpp"
+#include "game/level/level_story_handler.hpp"
+#include "game/route/after_taking_in_ambu.hpp"
+#include "game/route/collision_manager.hpp"
+#include "game/route/particles_way_manager.hpp"
+#include "game/route/simple_particle_script.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace {
+
+using game::Game_Manager_;
+constexpr int kLevels = 10;
+
+class Level : public test::EngineTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        game::level_manager::current_level = GetParam();
+        std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
+        e.assets_dir = assets;
+        e.scene_list = eng::load_scene_list(assets, e.log);
+        e.builder = eng::make_file_scene_builder(assets);
+        const eng::SceneEntry* entry = e.find_scene("gameplay");
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(e.open_scene_now(*entry)) << first_error();
+        frames(1);
+        ASSERT_EQ(errors(), 0) << first_error();
+    }
+    void TearDown() override { game::level_manager::current_level = 0; }
+
+    std::string first_error() const {
+        for (auto& l : e.log.lines())
+            if (l.level == eng::LogLevel::Error) return l.text;
+        return "";
+    }
+    Game_Manager_& gm() { return *Game_Manager_::instance; }
+    std::string root() const { return "/levels_/level_" + std::to_string(GetParam() + 1); }
+    eng::Object& at(const std::string& path) {
+        eng::Object* o = e.find_path(path);
+        if (!o) throw std::runtime_error("no object at " + path);
+        return *o;
+    }
+    eng::Collider& collider(eng::Object& o) {
+        auto* c = o.get_component<eng::Collider>();
+        if (!c) throw std::runtime_error(o.path() + " has no collider");
+        return *c;
+    }
+    // The first object of that name at or below `o`, depth first.
+    static eng::Object* below(eng::Object& o, const std::string& name) {
+        if (o.name == name) return &o;
+        for (auto& c : o.children())
+            if (eng::Object* r = below(*c, name)) return r;
+        return nullptr;
+    }
+    eng::Object& switch_to_car() {
+        eng::Object* o = below(at(root() + "/arrow_to_hospital"), "switch_to_car");
+        if (!o) throw std::runtime_error("no switch_to_car below " + root() + "/arrow_to_hospital");
+        return *o;
+    }
+    eng::Object& hospital_point() {
+        eng::Object* o = below(at(root() + "/arrow_to_hospital"), "hospital_point");
+        if (!o) throw std::runtime_error("no hospital_point below " + root() + "/arrow_to_hospital");
+        return *o;
+    }
+    eng::Collider& car_sensor() { return collider(at("/Car_parent/Car_/Sensor")); }
+    eng::Collider& car() { return collider(*gm().Car_); }
+    eng::Collider& robot() { return collider(*gm().Robot_); }
+    void press(eng::Object& o) {
+        ASSERT_TRUE(o.active_in_hierarchy()) << o.path();
+        auto* b = o.get_component<eng::Button>();
+        ASSERT_NE(b, nullptr) << o.path();
+        b->click();
+    }
+    // Runs until the object shows, at most `limit` seconds.
+    bool run_until_active(eng::Object& o, double limit) {
+        for (double t = 0; t < limit; t += dt) {
+            if (o.active_in_hierarchy()) return true;
+            e.frame(dt);
+        }
+        return o.active_in_hierarchy();
+    }
+    eng::Object* active_marker() {
+        for (auto& m : at(root() + "/route").children())
+            if (m->active_self() && (m->get_component<game::simple_particle_script>() ||
+                                     m->get_component<game::particles_way_manager>()))
+                return m.get();
+        return nullptr;
+    }
+    static bool is_last(eng::Object& m) {
+        if (auto* s = m.get_component<game::simple_particle_script>()) return s->islast;
+        return m.get_component<game::particles_way_manager>()->islast;
+    }
+    static bool inside(const eng::Collider& c, const eng::Vec3& p, float margin = 0) {
+        eng::Bounds b = c.bounds();
+        return std::abs(p.x - b.center.x) < b.extents.x + margin && std::abs(p.z - b.center.z) < b.extents.z + margin;
+    }
+};
+
+// The whole road: the call, the drive along the markers, the switch to the robot, the check-up shot
+// and dialogue, the check-up or pickup, the hand-over, back into the ambulance, the way to the
+// hospital and the end scene, with no setup error anywhere.
+TEST_P(Level, PlaysFromTheCallToTheCompletePanel) {
+    auto& story = *gm().levels_[GetParam()]->get_component<game::level_story_handler>();
+    EXPECT_EQ(gm().level_number->text, "Level# " + std::to_string(GetParam() + 1) + " / 10");
+    eng::Object& call_btn = at(root() + "/police_call/call_ui/call_btn");
+    ASSERT_TRUE(run_until_active(call_btn, 20));
+    press(call_btn);
+    eng::Object& ok = at(root() + "/police_call/call_ui/police_statment/ok_btn");
+    ASSERT_TRUE(run_until_active(ok, 10));
+    press(ok);
+    ASSERT_TRUE(story.start_with_car);
+    ASSERT_TRUE(gm().Car_parent->active_self());
+
+    // Drive the chain up to its last marker, then into the switch point.
+    int passed = 0;
+    for (eng::Object* m = active_marker(); m && !is_last(*m); m = active_marker(), ++passed) {
+        ASSERT_LT(passed, 12) << "the marker chain does not end";
+        run(1);
+        e.deliver_trigger(collider(*m), car());
+        ASSERT_FALSE(m->active_self()) << m->path();
+    }
+    EXPECT_GE(passed, 2);
+    eng::Object* last = active_marker();
+    ASSERT_NE(last, nullptr) << "no last marker is armed";
+    e.deliver_trigger(collider(at(root() + "/route/switch_to_robot")), car_sensor());
+    run(0.6);
+    ASSERT_TRUE(gm().Robot_parent->active_self());
+    ASSERT_FALSE(gm().Car_parent->active_self());
+
+    // The robot at the last marker: the check-up shot, then the incident dialogue.
+    e.deliver_trigger(collider(*last), robot());
+    eng::Object& incident = at(root() + "/level_ui/incident_statment");
+    ASSERT_TRUE(run_until_active(incident, 10));
+    eng::Object& iok = at(root() + "/level_ui/incident_statment/ok_btn");
+    ASSERT_TRUE(run_until_active(iok, 8));
+    press(iok);
+    EXPECT_TRUE(gm().robot_canvas->active_in_hierarchy());
+
+    // The patient point and its button start the hand-over.
+    eng::Object* point = e.find_path(root() + "/route/checkup_point");
+    if (!point) point = &at(root() + "/route/pickup_point");
+    e.deliver_trigger(collider(*point), robot());
+    frames(2);
+    eng::Object* btn = e.find_path(root() + "/level_ui/checkup_btn");
+    if (!btn) btn = &at(root() + "/level_ui/pickup_btn");
+    ASSERT_TRUE(btn->active_in_hierarchy());
+    press(*btn);
+    run(11.1);
+    ASSERT_TRUE(gm().hospital_panel->active_in_hierarchy());
+    EXPECT_TRUE(story.arrow_to_hospital->active_in_hierarchy());
+    EXPECT_EQ(errors(), 0) << first_error();
+
+    // Back into the ambulance, which stands in the first after-pickup marker.
+    run(2);
+    gm().Robot_->set_position(switch_to_car().position());  // walked there
+    e.deliver_trigger(collider(switch_to_car()), robot());
+    run(0.6);
+    ASSERT_TRUE(gm().Car_parent->active_self());
+    eng::Object* m = &at(root() + "/arrow_to_hospital/after_pickup_1");
+    for (int k = 0; m; ++k) {
+        ASSERT_LT(k, 12) << "the after-pickup chain does not end";
+        ASSERT_TRUE(m->active_in_hierarchy()) << m->path();
+        // A chain may lead into a group that holds its next marker.
+        if (!m->get_component<game::after_taking_in_ambu>())
+            for (auto& c : m->children())
+                if (c->get_component<game::after_taking_in_ambu>()) m = c.get();
+        auto& after = *m->get_component<game::after_taking_in_ambu>();
+        e.deliver_trigger(collider(*m), car());
+        m = after.islast ? nullptr : after.next.get();
+        run(0.5);
+    }
+    eng::Object& hospital = at(root() + "/level_ui/hospital_statment");
+    ASSERT_TRUE(hospital.active_in_hierarchy());
+    eng::Object& hok = at(root() + "/level_ui/hospital_statment/ok_btn");
+    ASSERT_TRUE(run_until_active(hok, 8));
+    press(hok);
+    ASSERT_TRUE(gm().Robot_parent->active_self());
+
+    // The robot steps out where it boarded: inside the hospital point, which starts the end scene.
+    eng::Object& hp = hospital_point();
+    EXPECT_TRUE(inside(collider(hp), gm().Robot_->position()));
+    e.deliver_trigger(collider(hp), robot());
+    ASSERT_TRUE(gm().End_Scene->active_self());
+    ASSERT_TRUE(run_until_active(*gm().complete_panel, 60));
+    EXPECT_EQ(errors(), 0) << first_error();
+}
+
+// What the automatic player and a person met on other levels: volumes that fire on their own.
+TEST_P(Level, NoVolumeOnTheRoadFiresByItself) {
+    eng::Object& park = at(root() + "/route/switch_to_robot");
+    eng::Object& to_car = switch_to_car();
+    eng::Object& robot_start = *gm().robot_positions[GetParam()];
+    eng::Object* last = nullptr;
+    for (auto& m : at(root() + "/route").children())
+        if ((m->get_component<game::simple_particle_script>() || m->get_component<game::particles_way_manager>()) &&
+            is_last(*m))
+            last = m.get();
+    ASSERT_NE(last, nullptr);
+    auto& story = *gm().levels_[GetParam()]->get_component<game::level_story_handler>();
+
+    // The robot leaves the ambulance outside the volume that takes it back in, and outside the one
+    // that brought it out.
+    EXPECT_FALSE(inside(collider(to_car), robot_start.position(), 0.5f));
+    EXPECT_FALSE(inside(collider(park), robot_start.position(), 0.5f));
+    // The parked ambulance (2 x 5 m round the switch point) does not reach into the volume that turns
+    // the robot back into it.
+    EXPECT_FALSE(inside(collider(to_car), park.position(), 3.5f)) << "switch_to_car too close to the parking";
+    // Re-placed robots stand outside the marker that re-placed them.
+    eng::Object& pose = at(root() + "/incident/checkup_pose");
+    EXPECT_FALSE(inside(collider(*last), pose.position(), 0.5f));
+    EXPECT_FALSE(inside(collider(*last), story.patient_pos->position(), 0.5f));
+    // Walking from the patient back to the ambulance does not cross the armed last marker.
+    eng::Vec3 a = story.patient_pos->position(), b = to_car.position();
+    for (int k = 0; k <= 20; ++k) {
+        eng::Vec3 p = a + (b - a) * (k / 20.0f);
+        EXPECT_FALSE(inside(collider(*last), p, 0.4f)) << "the walk back crosses the last marker at step " << k;
+    }
+    // The robot boards where it will step out at the hospital point.
+    eng::Object& hp = hospital_point();
+    EXPECT_TRUE(inside(collider(hp), to_car.position()));
+    // The ambulance parks inside the first after-pickup marker.
+    EXPECT_TRUE(inside(collider(at(root() + "/arrow_to_hospital/after_pickup_1")), park.position()));
+}
+
+TEST(Levels, EveryPerLevelListHasTenEntries) {
+    eng::Engine e;
+    e.log.echo = false;
+    std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
+    e.assets_dir = assets;
+    e.scene_list = eng::load_scene_list(assets, e.log);
+    e.builder = eng::make_file_scene_builder(assets);
+    ASSERT_TRUE(e.open_scene_now(*e.find_scene("gameplay")));
+    auto& gm = *Game_Manager_::instance;
+    EXPECT_EQ(gm.levels_.size(), kLevels);
+    EXPECT_EQ(gm.robot_positions.size(), kLevels);
+    EXPECT_EQ(gm.car_positions.size(), kLevels);
+    EXPECT_EQ(gm.patient_.size(), kLevels);
+    EXPECT_EQ(game::TimeController::instance->level_time.size(), kLevels);
+    EXPECT_EQ(gm.End_Scene->get_component<game::EndScene>()->patient.size(), kLevels);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTen, Level, ::testing::Range(0, kLevels),
+                         [](const auto& info) { return "level" + std::to_string(info.param + 1); });
+
+}  // namespace
