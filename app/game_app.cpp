@@ -14,6 +14,8 @@
 #include "platform/asset_folder.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
+#include "packages/ads/ads.hpp"
+#include "packages/consent/consent.hpp"
 
 namespace app {
 
@@ -70,6 +72,16 @@ void describe(CLI::App& cli, Options& o, const std::vector<std::string>& asset_f
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
     cli.add_option("--screenshot", o.screenshot,
                    "Save the window as a PNG after --frames frames (default 60; after a scenario, 1), then quit");
+    cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
+    cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
+        ->check(CLI::ExistingFile);
+    for (const char* name : {"fill", "latency", "fail", "close-after"})
+        cli.add_option_function<std::string>(
+            std::string("--ads-") + name,
+            [&o, name](const std::string& v) { o.ads_settings.emplace_back(name, v); },
+            std::string("House ads: ") + name + " (see docs/ads.md)");
+    cli.add_option("--consent-region", o.consent_region, "Whether the player's consent is required here")
+        ->check(CLI::IsMember({"required", "not-required"}));
 }
 
 constexpr const char* kAbout = "Medibot: drive the ambulance, walk and fly the robot, bring the patient to the hospital.";
@@ -104,8 +116,20 @@ std::string command_line_help() {
     return cli.help();
 }
 
+bool apply_ads_settings(const Options& o, std::string& error) {
+    if (!o.ads_options.empty() && !pkg::ads::load_options_file(o.ads_options, error)) return false;
+    for (const auto& [name, value] : o.ads_settings)
+        if (!pkg::ads::set_option(name, value, error)) return false;
+    return o.consent_region.empty() || pkg::consent::set_region(o.consent_region, error);
+}
+
 int run(const Options& o) {
     register_all();
+    std::string settings_error;
+    if (!apply_ads_settings(o, settings_error)) {
+        fmt::print(stderr, "{}\n", settings_error);
+        return 1;
+    }
     eng::Engine e;
     e.assets_dir = o.assets_dir;
     std::string data = o.data_dir.empty() ? eng::default_data_dir() : o.data_dir;
@@ -113,6 +137,7 @@ int run(const Options& o) {
     // A scenario never opens addresses or quits for real, also when a window draws its end.
     if (o.headless || !o.scenario.empty()) e.app = std::make_unique<eng::HeadlessApp>();
     else e.app = std::make_unique<eng::DesktopApp>();
+    static_cast<eng::HeadlessApp&>(*e.app).reachable = !o.offline;
     e.scene_list = eng::load_scene_list(o.assets_dir, e.log);
     e.builder = eng::make_file_scene_builder(o.assets_dir);
     // Headless runs keep background loads in step with the frames; a window never waits for them.

@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -16,6 +18,10 @@ struct Options {
     int window_height = 720;
     bool fullscreen = false;
     std::string screenshot;    // windowed: PNG of the last frame, then quit
+    bool offline = false;      // the device has no internet access
+    std::string ads_options;   // house-ads and consent settings file (docs/ads.md)
+    std::vector<std::pair<std::string, std::string>> ads_settings;  // --ads-fill and the like, by name
+    std::string consent_region;  // "required" / "not-required"; empty: the settings' own
 };
 
 // The largest --frames: about 23 days of play at 50 frames a second.
@@ -26,6 +32,8 @@ constexpr long kMaxFrames = 100'000'000;
 int parse_command_line(int argc, const char* const* argv, Options& o);
 // The --help text.
 std::string command_line_help();
+// Applies the ads and consent settings of the options; false with the reason.
+bool apply_ads_settings(const Options& o, std::string& error);
 
 // Runs the game; returns the process exit code.
 int run(const Options& o);

@@ -235,6 +235,12 @@ bool call_run(R& r, const L& l) {
     const auto& w = l.words;
     eng::Object* o = r.object(l, w[1]);
     if (!o) return false;
+    // Scene bindings show and hide objects with "Object.set_active"; a scenario can too.
+    if (w[2] == "Object.set_active") {
+        if (w.size() != 4 || (w[3] != "true" && w[3] != "false")) return r.fail(l, "Object.set_active needs true or false");
+        o->set_active(w[3] == "true");
+        return true;
+    }
     std::string cls, name;
     if (!split_member(r, l, w[2], cls, name)) return false;
     eng::Component* c = r.component(l, *o, cls);

@@ -13,6 +13,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/interface.hpp"
+#include "packages/ads/ads.hpp"
 #include "packages/input_devices.hpp"
 #include "packages/touch_controls.hpp"
 #include "platform/audio_device.hpp"
@@ -143,6 +144,9 @@ void WindowLoop::handle(const plat::Event& ev) {
             }
             break;
         case K::Wheel: raw_.wheel += ev.dy; break;
+        // Listeners hear only changes, so a minimise that also loses focus counts once.
+        case K::Background: pkg::ads::set_app_state(pkg::ads::AppState::Background); break;
+        case K::Foreground: pkg::ads::set_app_state(pkg::ads::AppState::Foreground); break;
     }
 }
 

@@ -105,7 +105,7 @@ void Object::set_parent(Object* new_parent, bool keep_world) {
         set_local_scale({ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                          ps.z != 0 ? ws.z / ps.z : ws.z});
     }
-    moved();
+    moved(true);
     if (in_scene_) e.activation_changed(*this, was);
 }
 
@@ -153,9 +153,10 @@ Component& Object::attach(std::unique_ptr<Component> c, const ClassInfo& info) {
     return ref;
 }
 
-void Object::moved() {
+void Object::moved(bool reparented) {
     ++pose_version_;
-    for (auto& c : children_) c->moved();
+    if (pose_listeners_) detail::pose_changed(*this, reparented);
+    for (auto& c : children_) c->moved(reparented);
 }
 
 Vec3 Object::transform_point(const Vec3& p) const {

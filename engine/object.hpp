@@ -20,6 +20,10 @@ class Collider;
 class Seq;
 struct ClassInfo;
 struct Collision;
+namespace detail {
+// Physics hears the pose changes of the objects that carry its colliders and bodies.
+void pose_changed(Object& o, bool reparented);
+}  // namespace detail
 
 // A wiring mistake in a scene: an empty reference used, an index outside a list.
 // The engine catches it where the current moment or sequence step began.
@@ -269,13 +273,16 @@ public:
 
     // Bumped whenever this object's pose changes; physics uses it to notice teleports.
     uint32_t pose_version() const { return pose_version_; }
+    // Physics counts its colliders and bodies here: a move of this object or an ancestor (or a
+    // new parent) then reaches detail::pose_changed, and nothing else is checked each step.
+    void listen_pose(bool on) { pose_listeners_ += on ? 1 : -1; }
     // Set by loaders for objects that survive scene loads.
     bool keep_across_loads = false;
 
 private:
     friend class Engine;
     friend class Component;
-    void moved();
+    void moved(bool reparented = false);
 
     LifePtr life_ = std::make_shared<Life>();
     Object* parent_ = nullptr;
@@ -285,6 +292,7 @@ private:
     Quat local_rot_{};
     Vec3 local_scale_{1, 1, 1};
     uint32_t pose_version_ = 0;
+    int pose_listeners_ = 0;
     bool active_ = true;
     bool in_hierarchy_ = false;  // set when the object joins a loaded scene
     bool created_ = false;

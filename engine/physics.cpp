@@ -42,6 +42,22 @@ std::string FieldCodec<PhysicsMaterial>::write(const PhysicsMaterial& v) {
 
 // ---- colliders ----
 
+void Collider::list_in_world() {
+    if (world_ && rec_) world_->collider_changed(*rec_);
+}
+
+void Collider::fields_changed() {
+    ++writes_;
+    list_in_world();
+}
+
+void Collider::set_friction(float f) {
+    if (material.static_friction == f && material.dynamic_friction == f) return;
+    material.static_friction = f;
+    material.dynamic_friction = f;
+    list_in_world();  // what rests on it feels the change at once
+}
+
 Collider::~Collider() {
     if (world_) world_->remove(*this, false);
 }
@@ -85,7 +101,7 @@ float pos(float v) { return std::isfinite(v) ? std::fabs(v) : 0.0f; }
 
 void BoxCollider::local_box(const Vec3& s, Vec3& box_center, Vec3& half) const {
     box_center = scale(center, s);
-    half = {pos(size.x) * s.x / 2, pos(size.y) * s.y / 2, pos(size.z) * s.z / 2};
+    half = {pos(size->x) * s.x / 2, pos(size->y) * s.y / 2, pos(size->z) * s.z / 2};
 }
 
 void SphereCollider::local_box(const Vec3& s, Vec3& box_center, Vec3& half) const {
@@ -151,6 +167,9 @@ bool primitive_mesh(std::string_view name, std::vector<Vec3>& v, std::vector<int
 }  // namespace
 
 bool MeshCollider::mesh(std::vector<Vec3>& v, std::vector<int>& idx, std::string& error) const {
+    const std::string& primitive = this->primitive;
+    const std::vector<Vec3>& vertices = this->vertices;
+    const std::vector<int>& indices = this->indices;
     if (!primitive.empty()) {
         if (primitive_mesh(primitive, v, idx)) return true;
         error = "unknown primitive \"" + primitive + "\" (expected cube, plane or quad)";
@@ -189,7 +208,7 @@ void MeshCollider::local_box(const Vec3& s, Vec3& box_center, Vec3& half) const 
         mn = {std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z)};
         mx = {std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z)};
     }
-    box_center = scale(center + (mn + mx) * 0.5f, s);
+    box_center = scale(center.get() + (mn + mx) * 0.5f, s);
     half = scale((mx - mn) * 0.5f, s);
 }
 
@@ -202,6 +221,10 @@ const ContactPoint& Collision::contact(long long i) const {
 }
 
 // ---- rigid bodies ----
+
+void Rigidbody::fields_changed() {
+    if (world_ && rec_) world_->body_settings_changed(*rec_);
+}
 
 Rigidbody::~Rigidbody() {
     if (world_) world_->remove(*this);
@@ -440,8 +463,8 @@ PhysicsStats physics_stats() {
 namespace {
 
 // A number field that refuses what the shapes cannot use.
-template <class T>
-void number_field(const char* name, float T::*member, float min, bool above) {
+template <class T, class M>
+void number_field(const char* name, M T::*member, float min, bool above) {
     detail::add_field<T>(
         name, "float",
         [member, min, above, name](T& t, const json& j, LoadContext& ctx) {

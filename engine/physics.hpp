@@ -11,10 +11,13 @@
 //   - Moving an object from game code teleports its body (velocity kept). Deactivating an
 //     object takes its bodies out of the world; activating brings them back at rest at the
 //     object's current pose. So "deactivate, copy the pose, activate" re-places a body at rest.
-//   - Changed collider fields (size, radius, height, direction, center, is_trigger, material)
+//   - Changed collider fields (size, radius, height, direction, center, is_trigger, the mesh)
 //     take effect on the next cast or step; Rigidbody fields (mass, use_gravity, is_kinematic,
 //     drag, angular_drag, freeze_rotation) on the next step. Moving an object under another
 //     parent moves its colliders to that parent's body.
+//   - The world looks only at what changed: written fields (Watched, below) and moved objects
+//     (their pose hook) list their colliders and bodies for the next step or cast. Materials are
+//     read live by every contact; set_friction (or a scene write) also wakes what rests there.
 //
 // Trigger entries (the rule)
 //   A trigger volume reports an entry when a solid collider starts to overlap it and at least
@@ -55,6 +58,40 @@ struct ColliderRec;
 struct BodyRec;
 }  // namespace detail
 
+// A physics field that tells its component when written, so that the world looks only at the
+// colliders and bodies that changed. Reads convert to the value; `get()` reaches its members.
+template <class T, class Owner>
+class Watched {
+public:
+    Watched(Owner* owner, T v) : owner_(owner), v_(std::move(v)) {}
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+    Watched& operator=(T v) {
+        if (v == v_) return *this;  // the same value changes nothing: movers rewrite theirs every frame
+        v_ = std::move(v);
+        owner_->fields_changed();
+        return *this;
+    }
+    operator const T&() const { return v_; }
+    const T& get() const { return v_; }
+    const T* operator->() const { return &v_; }
+
+private:
+    Owner* owner_;
+    T v_;
+};
+
+template <class T, class Owner>
+struct FieldCodec<Watched<T, Owner>> {
+    static constexpr const char* type = FieldCodec<T>::type;
+    static void read(Watched<T, Owner>& v, const json& j, LoadContext& c) {
+        T t = v.get();
+        FieldCodec<T>::read(t, j, c);
+        v = std::move(t);
+    }
+    static std::string write(const Watched<T, Owner>& v) { return FieldCodec<T>::write(v.get()); }
+};
+
 struct PhysicsMaterial {
     float static_friction = 0.6f;
     float dynamic_friction = 0.6f;
@@ -82,15 +119,16 @@ class Collider : public Component {
 public:
     ~Collider() override;
 
-    bool is_trigger = false;
-    Vec3 center{};  // in the object's local space
+    Watched<bool, Collider> is_trigger{this, false};
+    Watched<Vec3, Collider> center{this, {}};  // in the object's local space
     PhysicsMaterial material;
 
     // Both frictions at once, as the movement code switches them.
-    void set_friction(float f) {
-        material.static_friction = f;
-        material.dynamic_friction = f;
-    }
+    void set_friction(float f);
+    // Lists this collider for the world's next look (Watched fields call it).
+    void fields_changed();
+    // Bumped by every written field: a mesh rewritten with the same sizes is rebuilt.
+    uint32_t writes() const { return writes_; }
 
     // World-space box around the collider, from its current fields and transform.
     Bounds bounds() const;
@@ -109,25 +147,27 @@ private:
     detail::World* world_ = nullptr;
     detail::ColliderRec* rec_ = nullptr;
     uint32_t id_ = 0;  // stable for this component's life once it first joined a world
+    uint32_t writes_ = 0;
+    void list_in_world();
 };
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1, 1, 1};
+    Watched<Vec3, Collider> size{this, {1, 1, 1}};
     void local_box(const Vec3& s, Vec3& box_center, Vec3& half) const override;
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    Watched<float, Collider> radius{this, 0.5f};
     void local_box(const Vec3& s, Vec3& box_center, Vec3& half) const override;
 };
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2;   // end to end, caps included
-    int direction = 1;  // axis: 0 x, 1 y, 2 z
+    Watched<float, Collider> radius{this, 0.5f};
+    Watched<float, Collider> height{this, 2};   // end to end, caps included
+    Watched<int, Collider> direction{this, 1};  // axis: 0 x, 1 y, 2 z
     void set_direction(int axis) { direction = axis; }
     void local_box(const Vec3& s, Vec3& box_center, Vec3& half) const override;
 };
@@ -138,9 +178,9 @@ public:
 // convex hull of its points.
 class MeshCollider : public Collider {
 public:
-    std::vector<Vec3> vertices;
-    std::vector<int> indices;
-    std::string primitive;
+    Watched<std::vector<Vec3>, Collider> vertices{this, {}};
+    Watched<std::vector<int>, Collider> indices{this, {}};
+    Watched<std::string, Collider> primitive{this, {}};
     void local_box(const Vec3& s, Vec3& box_center, Vec3& half) const override;
     // The triangles in use: the primitive's when one is named. False (with `error`) for
     // an unknown primitive or indices that do not make whole triangles within `vertices`.
@@ -157,12 +197,14 @@ class Rigidbody : public Component {
 public:
     ~Rigidbody() override;
 
-    float mass = 1;
-    bool use_gravity = true;
-    bool is_kinematic = false;
-    float drag = 0;             // linear, per second
-    float angular_drag = 0.05f;
-    bool freeze_rotation = false;
+    Watched<float, Rigidbody> mass{this, 1};
+    Watched<bool, Rigidbody> use_gravity{this, true};
+    Watched<bool, Rigidbody> is_kinematic{this, false};
+    Watched<float, Rigidbody> drag{this, 0};  // linear, per second
+    Watched<float, Rigidbody> angular_drag{this, 0.05f};
+    Watched<bool, Rigidbody> freeze_rotation{this, false};
+    // Lists this body for the world's next step (Watched fields call it).
+    void fields_changed();
 
     void set_use_gravity(bool on) { use_gravity = on; }
 

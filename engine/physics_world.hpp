@@ -13,7 +13,14 @@
 
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "engine/physics_cast_geometry.hpp"
 
+// The module, by job:
+//   physics_world.cpp          the world's life: records in and out, scene unloads, counters
+//   physics_sync.cpp           keeping Bullet in step with the components, visiting only what changed
+//   physics_step.cpp           the step, writing poses back, contact and trigger dispatch
+//   physics_cast_geometry.cpp  exact cast geometry (no Bullet)
+//   physics_queries.cpp        ray, sphere and overlap queries
 namespace eng::detail {
 
 inline btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
@@ -27,8 +34,28 @@ inline Quat quat(const btQuaternion& q) {
         .normalized();
 }
 inline btTransform pose_of(const Object& o) { return btTransform(bt(o.rotation()), bt(o.position())); }
+inline btTransform shift(const btVector3& v) { return btTransform(btQuaternion::getIdentity(), v); }
+inline uint64_t pair_key(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
-enum class ShapeKind { Box, Sphere, Capsule, Mesh };
+// Collision groups. Bullet's own filters use the low bits; ours start above them.
+enum : int {
+    kGStatic = 1 << 6,
+    kGDynamic = 1 << 7,
+    kGKinematic = 1 << 8,
+    kGTriggerStatic = 1 << 9,
+    kGTriggerBody = 1 << 10,
+};
+
+// Who meets whom. Static meets static never, kinematic meets static never, triggers never
+// meet triggers, and a static volume only notices colliders on bodies.
+int mask_for(int group);
+
+// Two poses the same within a hair.
+bool close(const btTransform& a, const btTransform& b);
+
+// Bullet asks for every contact point it keeps, each step: per-contact materials.
+bool contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                   const btCollisionObjectWrapper* w1, int, int i1);
 
 // The fields a shape is built from, to notice changes.
 struct ShapeParams {
@@ -41,6 +68,7 @@ struct ShapeParams {
     Vec3 scale{1, 1, 1};
     size_t nv = 0, ni = 0;  // mesh sizes
     std::string primitive;
+    uint32_t mesh_writes = 0;  // the collider's writes when its mesh was read
     bool operator==(const ShapeParams&) const = default;
 };
 
@@ -71,8 +99,11 @@ struct ColliderRec {
     std::unique_ptr<btCollisionObject> own;
     btTransform rel = btTransform::getIdentity();  // its object relative to the body's object
     uint32_t pose_version = ~0u;
-    Object* parent = nullptr;  // to notice a move to another body
     PhysicsMaterial material;
+
+    bool queued = false;   // on the world's list of colliders to look at
+    bool resolve = true;   // its body is to be found again (new, reparented, or its body left)
+    bool resting = false;  // an own object woken for one step, put back to rest after it
 };
 
 // Kinematic bodies read their target here each step; Bullet derives their velocity from it.
@@ -93,6 +124,7 @@ struct BodyRec {
     btCollisionShape* shape = nullptr;        // what the body collides with: owned, or its one child's
     KinematicMotion motion;
     std::vector<ColliderRec*> children;  // compound child i is children[i]
+    std::vector<ColliderRec*> members;   // every collider whose body this is (children and triggers)
     bool compound = false;
     btVector3 com{0, 0, 0};  // body origin in the object's frame
     bool shape_dirty = true;
@@ -115,6 +147,9 @@ struct BodyRec {
     btTransform last_written = btTransform::getIdentity();
     bool api_moved = false;  // move/set from code: write the pose back after the step
 
+    bool queued = false;          // on the world's list of bodies to look at
+    bool settings_dirty = true;   // a Rigidbody field was written: the step applies it
+
     btTransform object_pose() const;  // the object pose the body stands for
 };
 
@@ -136,9 +171,19 @@ public:
     void remove(Collider& c, bool keep_ends = true);
     void add(Rigidbody& rb);
     void remove(Rigidbody& rb);
-    // Brings Bullet up to date with the components: placements, shapes, teleports, and with
-    // `full` the bodies' settings too (queries leave those to the step).
+    // Brings Bullet up to date with the components that changed: placements, shapes,
+    // teleports, and with `full` the bodies' settings too (queries leave those to the step).
     void flush(bool full = false);
+
+    // What changed, from the components and the objects' pose hook: each lists its record
+    // once, and the next flush looks at the listed ones only.
+    void collider_changed(ColliderRec& r);
+    void body_changed(BodyRec& b);
+    void body_settings_changed(BodyRec& b) {
+        b.settings_dirty = true;
+        body_changed(b);
+    }
+    void object_moved(Object& o, bool reparented);
 
     Vec3 gravity() const { return gravity_; }
     void set_gravity(const Vec3& g);
@@ -196,15 +241,22 @@ private:
 
     void ensure_bullet();
     BodyRec* find_body(Object& o) const;
-    void assign_bodies();
+    void set_body(ColliderRec& r, BodyRec* b);
+    void resolve_below(Object& o);
+    void settle_resting();
     void sync_collider(ColliderRec& r);
+    void reshape(BodyRec& b) {
+        b.shape_dirty = true;
+        body_changed(b);
+    }
     void place(ColliderRec& r);
     void unplace(ColliderRec& r);
     void build_shape(ColliderRec& r, bool hull);
-    void sync_body(BodyRec& b);
+    void sync_body(BodyRec& b, bool full);
     void rebuild_body_shape(BodyRec& b);
     void sync_body_pose(BodyRec& b);
     void sync_own_pose(ColliderRec& r);
+    void wake_for_a_step(ColliderRec& r);
     void wake_around(btCollisionObject* o);
     void write_back();
     void gather_and_dispatch();
@@ -220,7 +272,6 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     float dt_ = Time::fixed_delta;
     uint64_t steps_ = 0;
-    bool topology_dirty_ = false;
     bool order_dirty_ = false;
     bool flushing_ = false;
 
@@ -235,6 +286,9 @@ private:
     std::vector<std::unique_ptr<BodyRec>> bodies_;         // by id
     std::vector<BodyRec*> write_order_;                    // parents first
     std::vector<std::unique_ptr<btCollisionShape>> dead_shapes_;  // freed at the end of a flush
+    std::vector<ColliderRec*> dirty_colliders_;  // what the next flush looks at
+    std::vector<BodyRec*> dirty_bodies_;
+    std::vector<ColliderRec*> resting_;          // own objects to put back to rest after the step
 
     std::unordered_map<uint64_t, TriggerPair> inside_;
     std::unordered_map<uint64_t, ContactPair> touching_;

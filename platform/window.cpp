@@ -175,7 +175,21 @@ void Window::poll(std::vector<Event>& out) {
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
                     e.kind = EventKind::Quit;
                     out.push_back(e);
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    e.kind = EventKind::Background;
+                    out.push_back(e);
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    e.kind = EventKind::Foreground;
+                    out.push_back(e);
                 }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                e.kind = EventKind::Background;
+                out.push_back(e);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                e.kind = EventKind::Foreground;
+                out.push_back(e);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:

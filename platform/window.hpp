@@ -16,7 +16,9 @@ struct WindowConfig {
     bool vsync = true;
 };
 
-enum class EventKind { Quit, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, MouseMotion, Wheel };
+// Background / Foreground: the window lost or regained focus, was minimised or restored (the
+// desktop's counterpart of a phone app leaving and coming back).
+enum class EventKind { Quit, KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, MouseMotion, Wheel, Background, Foreground };
 
 struct Event {
     EventKind kind = EventKind::Quit;

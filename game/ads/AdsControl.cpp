@@ -4,6 +4,7 @@
 #include "engine/registry.hpp"
 #include "game/ads/AppOpenAdController.hpp"
 #include "game/ads/ad_events.hpp"
+#include "game/ads/house_creatives.hpp"
 
 namespace game {
 
@@ -19,6 +20,7 @@ void AdsControl::when_created() {
     }
     _instance = this;
     eng::engine().keep_across_loads(object().root());
+    set_creatives(&house_creative);
     InitTavriApp();
 }
 
