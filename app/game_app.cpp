@@ -8,10 +8,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "app/autoplay.hpp"
 #include "app/register_all.hpp"
 #include "app/scenario.hpp"
 #include "app/window_app.hpp"
 #include "platform/asset_folder.hpp"
+#include "platform/scene_renderer.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
 #include "packages/ads/ads.hpp"
@@ -46,7 +48,8 @@ void describe(CLI::App& cli, Options& o, const std::vector<std::string>& asset_f
     cli.add_option("--frame-time", o.frame_time, "Seconds per frame when headless (default 0.02)")
         ->check(finite_range(0.001, 1.0));
     cli.add_option("--scenario", o.scenario,
-                   "Play a scenario script and check it (headless, unless --screenshot draws where it ends)")
+                   "Play a scenario script and check it (headless, unless --screenshot or --bench-frames draws "
+                   "where it ends)")
         ->check(CLI::ExistingFile);
     cli.add_option("--frames", o.frames,
                    fmt::format("Frames to run without a scenario, then quit; 0 (the default) runs until the game "
@@ -72,6 +75,29 @@ void describe(CLI::App& cli, Options& o, const std::vector<std::string>& asset_f
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
     cli.add_option("--screenshot", o.screenshot,
                    "Save the window as a PNG after --frames frames (default 60; after a scenario, 1), then quit");
+    cli.add_option("--autoplay", o.autoplay,
+                   "Let the automatic player play: a level number, or \"all\" for levels 1 to 10 in order")
+        ->check([](const std::string& v) {
+            if (v == "all") return std::string();
+            int n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            return ec == std::errc{} && end == v.data() + v.size() && n >= 1 && n <= 10
+                       ? std::string()
+                       : std::string("expected a level number from 1 to 10, or all");
+        });
+    cli.add_option("--level", o.level, "With --autoplay: the level to play (default: the next one unlocked)")
+        ->check(CLI::Range(1, 10));
+    cli.add_option("--quality", o.quality, "Picture quality: low, medium or high (default: the saved choice, else "
+                                           "measured over the first frames)")
+        ->check([](const std::string& s) {
+            plat::Quality q;
+            return plat::parse_quality(s, q) ? std::string() : "expected low, medium or high";
+        });
+    cli.add_option("--bench-frames", o.bench_frames,
+                   "After the scenario or --frames, draw this many frames, each finished on the GPU, print the "
+                   "median, 95th percentile and worst frame time, then quit")
+        ->check(CLI::Range(1L, 1000000L));
+    cli.add_flag("--gles", o.gles, "Draw with OpenGL ES 3.0, as on phones, instead of desktop OpenGL 3.3");
     cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
     cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
         ->check(CLI::ExistingFile);
@@ -98,8 +124,9 @@ int parse_command_line(int argc, const char* const* argv, Options& o) {
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
+    if (o.level > 0 && o.autoplay.empty()) o.autoplay = std::to_string(o.level);
     // A scenario runs headless, unless a window is to show where it ends.
-    if (!o.scenario.empty() && o.screenshot.empty()) o.headless = true;
+    if (!o.scenario.empty() && o.screenshot.empty() && o.bench_frames <= 0) o.headless = true;
     if (o.assets_dir.empty()) o.assets_dir = plat::find_asset_folder(asset_folders);
     if (o.assets_dir.empty()) {
         fmt::print(stderr, "No game assets found (looked in {}); name their folder with --assets\n",
@@ -160,6 +187,12 @@ int run(const Options& o) {
         if (o.headless) return 0;
     }
 
+    if (!o.autoplay.empty() && o.headless) {
+        int level = o.autoplay == "all" ? 1 : std::stoi(o.autoplay);
+        if (o.level > 0) level = o.level;
+        return autoplay_level(e, dt, level - 1, stdout);
+    }
+
     if (o.scenario.empty()) {
         // The first scene: --scene by build index or name, else index 0, else the first one listed
         // (while the front-end scenes are not built, that is the gameplay scene).
@@ -182,9 +215,12 @@ int run(const Options& o) {
         w.fullscreen = o.fullscreen;
         w.screenshot = o.screenshot;
         w.frames = o.frames;
+        w.quality = o.quality;
+        w.bench_frames = o.bench_frames;
+        w.gles = o.gles;
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
-        // Screenshots step a fixed frame time, so the same run gives the same picture.
-        if (!o.screenshot.empty()) w.fixed_dt = dt;
+        // Screenshots and measurements step a fixed frame time, so the same run shows the same.
+        if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;
         return run_window(e, w);
     }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());
