@@ -188,8 +188,9 @@ TEST_F(SceneLoading, ALoadCancelledBeforeItStartsNeverStarts) {
     screen.set_active(true);
     run(5);
     ASSERT_NE(d.op, nullptr) << "shown again, it waits its 5 s afresh and loads";
+    auto op = d.op;  // the screen goes with its scene
     run(0.4);
-    EXPECT_TRUE(d.op->done);
+    EXPECT_TRUE(op->done);
     EXPECT_EQ(e.scene().name, "next");
 }
 
