@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
+#include "app/autoplay.hpp"
 #include "app/register_all.hpp"
 #include "app/scenario.hpp"
 #include "app/window_app.hpp"
@@ -59,6 +60,12 @@ int run(const Options& o) {
         if (o.headless) return 0;
     }
 
+    if (!o.autoplay.empty() && o.headless) {
+        int level = o.autoplay == "all" ? 1 : std::stoi(o.autoplay);
+        if (o.level > 0) level = o.level;
+        return autoplay_level(e, dt, level - 1, stdout);
+    }
+
     if (o.scenario.empty()) {
         // The first scene: --scene by build index or name, else index 0, else the first one listed
         // (while the front-end scenes are not built, that is the gameplay scene).
@@ -81,9 +88,12 @@ int run(const Options& o) {
         w.fullscreen = o.fullscreen;
         w.screenshot = o.screenshot;
         w.frames = o.frames;
+        w.quality = o.quality;
+        w.bench_frames = o.bench_frames;
+        w.gles = o.gles;
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
-        // Screenshots step a fixed frame time, so the same run gives the same picture.
-        if (!o.screenshot.empty()) w.fixed_dt = dt;
+        // Screenshots and measurements step a fixed frame time, so the same run shows the same.
+        if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;
         return run_window(e, w);
     }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());

@@ -1,10 +1,12 @@
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "app/game_app.hpp"
 #include "app/window_app.hpp"
 #include "platform/asset_folder.hpp"
+#include "platform/scene_renderer.hpp"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Medibot: drive the ambulance, walk and fly the robot, bring the patient to the hospital."};
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
                                fmt::join(asset_folders, ", ")))
         ->check(CLI::ExistingDirectory);
     cli.add_option("--frame-time", o.frame_time, "Seconds per frame when headless")->check(CLI::Range(0.001, 1.0));
-    cli.add_option("--scenario", o.scenario, "Play a scenario script and check it (headless, unless --screenshot draws where it ends)")
+    cli.add_option("--scenario", o.scenario, "Play a scenario script and check it (headless, unless --screenshot or --bench-frames draws where it ends)")
         ->check(CLI::ExistingFile);
     cli.add_option("--frames", o.frames, "Frames to run without a scenario, then quit");
     cli.add_flag("--fresh", o.fresh, "Keep preferences in memory only: nothing is read or saved");
@@ -33,6 +35,29 @@ int main(int argc, char** argv) {
         });
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
     cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60; after a scenario, 1), then quit");
+    cli.add_option("--autoplay", o.autoplay,
+                   "Let the automatic player play: a level number, or \"all\" for levels 1 to 10 in order")
+        ->check([](const std::string& v) {
+            if (v == "all") return std::string();
+            int n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            return ec == std::errc{} && end == v.data() + v.size() && n >= 1 && n <= 10
+                       ? std::string()
+                       : std::string("expected a level number from 1 to 10, or all");
+        });
+    cli.add_option("--level", o.level, "With --autoplay: the level to play (default: the next one unlocked)")
+        ->check(CLI::Range(1, 10));
+    cli.add_option("--quality", o.quality, "Picture quality: low, medium or high (default: the saved choice, else "
+                                           "measured over the first frames)")
+        ->check([](const std::string& s) {
+            plat::Quality q;
+            return plat::parse_quality(s, q) ? std::string() : "expected low, medium or high";
+        });
+    cli.add_option("--bench-frames", o.bench_frames,
+                   "After the scenario or --frames, draw this many frames, each finished on the GPU, print the "
+                   "median, 95th percentile and worst frame time, then quit")
+        ->check(CLI::Range(1L, 1000000L));
+    cli.add_flag("--gles", o.gles, "Draw with OpenGL ES 3.0, as on phones, instead of desktop OpenGL 3.3");
     cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
     cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
         ->check(CLI::ExistingFile);
@@ -44,8 +69,9 @@ int main(int argc, char** argv) {
     cli.add_option("--consent-region", o.consent_region, "Whether the player's consent is required here")
         ->check(CLI::IsMember({"required", "not-required"}));
     CLI11_PARSE(cli, argc, argv);
+    if (o.level > 0 && o.autoplay.empty()) o.autoplay = std::to_string(o.level);
     // A scenario runs headless, unless a window is to show where it ends.
-    if (!o.scenario.empty() && o.screenshot.empty()) o.headless = true;
+    if (!o.scenario.empty() && o.screenshot.empty() && o.bench_frames <= 0) o.headless = true;
     if (o.assets_dir.empty()) o.assets_dir = plat::find_asset_folder(asset_folders);
     if (o.assets_dir.empty()) {
         fmt::print(stderr, "No game assets found (looked in {}); name their folder with --assets\n",

@@ -3,6 +3,7 @@
 #include "engine/engine.hpp"
 #include "game/register.hpp"
 #include "packages/register.hpp"
+#include "platform/graphics_quality.hpp"
 
 namespace app {
 
@@ -10,6 +11,7 @@ void register_all() {
     eng::register_engine_classes();
     pkg::register_packages();
     game::register_game();
+    plat::register_graphics_quality();
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // the scene drawn every frame, its interface on top, and its sounds.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 class Engine;
@@ -17,7 +18,16 @@ struct WindowOptions {
     std::string screenshot;  // PNG written after `frames` frames, then the game ends
     long frames = -1;        // frames to run (-1: until the player or the game quits)
     float fixed_dt = 0;      // > 0: this many seconds per frame instead of the real clock
+    std::string quality;     // "low", "medium", "high"; empty: the player's choice, else measured at start
+    long bench_frames = 0;   // > 0: then draw this many frames, each finished, print their times and end
+    bool gles = false;       // OpenGL ES 3.0 instead of desktop OpenGL 3.3
 };
+
+// Frame times in milliseconds to the read-out's figures (the list is sorted in place).
+struct FrameTimes {
+    double median = 0, p95 = 0, worst = 0;
+};
+FrameTimes summarise_frame_times(std::vector<double>& ms);
 
 // "1280x720" to its numbers; false for anything else or sizes outside 160x120..16384x16384.
 bool parse_window_size(std::string_view text, int& width, int& height);

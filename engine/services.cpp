@@ -102,4 +102,13 @@ void Input::clear() {
     keys_.clear();
 }
 
+float Random::value() {
+    // splitmix64; the top 24 bits make every float step from 0 to 1 equally likely.
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<float>(z >> 40) / static_cast<float>((1u << 24) - 1);
+}
+
 }  // namespace eng

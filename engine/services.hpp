@@ -124,6 +124,17 @@ std::unique_ptr<Prefs> open_prefs_file(const std::string& path, Log& log);
 // Where saves live: $XDG_DATA_HOME/medibot, else ~/.local/share/medibot.
 std::string default_data_dir();
 
+// ---- random numbers ----
+// One sequence per engine, the same on every run unless reseeded, so headless runs repeat.
+class Random {
+public:
+    void seed(uint64_t s) { state_ = s; }
+    float value();  // from 0 to 1, both included
+
+private:
+    uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
 // ---- application services ----
 class AppServices {
 public:

@@ -6,9 +6,18 @@ namespace plat {
 
 namespace {
 
-GLuint compile(GLenum kind, const char* src, std::string& error) {
+bool g_gles = false;
+
+const char* header() {
+    return g_gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                    "precision highp sampler2D;\nprecision highp sampler2DShadow;\n"
+                  : "#version 330 core\n";
+}
+
+GLuint compile(GLenum kind, const char* src, const std::string& defines, std::string& error) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[3] = {header(), defines.c_str(), src};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -26,10 +35,13 @@ GLuint compile(GLenum kind, const char* src, std::string& error) {
 
 }  // namespace
 
-GLuint make_program(const char* vertex_src, const char* fragment_src, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex_src, error);
+void set_gles(bool on) { g_gles = on; }
+bool gles() { return g_gles; }
+
+GLuint make_program(const char* vertex_src, const char* fragment_src, std::string& error, const std::string& defines) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex_src, defines, error);
     if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_src, error);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_src, defines, error);
     if (!fs) {
         glDeleteShader(vs);
         return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "engine/hash.hpp"
 #include "platform/gl_util.hpp"
@@ -15,14 +16,18 @@ using eng::Vec3;
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei count = 0;
+    Vec3 centre;  // bounding sphere in the mesh's own space
+    float radius = 0;
 };
 
 namespace {
 
-constexpr int kShadowSize = 2048;
 constexpr float kShadowRange = 70;  // metres around the camera's view that get sun shadows
+// The shadow box moves in steps of this many metres, so a moving camera keeps the cached map.
+constexpr float kShadowStep = 8;
 
-const char* kMeshVs = R"(#version 330 core
+// Tier switches: SHADOW_TAPS (1, 4 or 9) and PIXEL_FOG (0: fog per vertex).
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_nrm;
 layout(location = 2) in vec2 a_uv;
@@ -30,24 +35,30 @@ uniform mat4 u_model;
 uniform mat3 u_nmat;
 uniform mat4 u_vp;
 uniform mat4 u_light_vp;
+uniform vec3 u_eye;
+uniform vec2 u_fog;
 out vec3 v_world;
 out vec3 v_nrm;
 out vec2 v_uv;
 out vec4 v_light;
+out float v_fog;
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
     v_world = w.xyz;
     v_nrm = u_nmat * a_nrm;
     v_uv = a_uv;
     v_light = u_light_vp * w;
+    float f = clamp((length(u_eye - w.xyz) - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
+    v_fog = f * f * (3.0 - 2.0 * f);
     gl_Position = u_vp * w;
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
+const char* kMeshFs = R"(
 in vec3 v_world;
 in vec3 v_nrm;
 in vec4 v_light;
+in float v_fog;
 uniform vec4 u_color;
 uniform float u_emission;
 uniform vec3 u_eye;
@@ -159,12 +170,23 @@ float sun_visible(vec3 n) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0008 + 0.0025 * (1.0 - clamp(dot(n, u_sun_dir), 0.0, 1.0));
     vec2 texel = 1.0 / vec2(textureSize(u_shadow, 0));
+#if SHADOW_TAPS == 1
+    float s = texture(u_shadow, vec3(p.xy, p.z - bias));  // the filtered compare softens it a little
+#elif SHADOW_TAPS == 4
+    float s = 0.0;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            s += texture(u_shadow, vec3(p.xy + (vec2(i, j) - 0.5) * texel * 1.5, p.z - bias));
+    s *= 0.25;
+#else
     float s = 0.0;
     for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j)
             s += texture(u_shadow, vec3(p.xy + vec2(i, j) * texel * 1.5, p.z - bias));
+    s /= 9.0;
+#endif
     float edge = max(abs(p.x - 0.5), abs(p.y - 0.5)) * 2.0;  // fade out towards the map's rim
-    return mix(s / 9.0, 1.0, smoothstep(0.8, 1.0, edge));
+    return mix(s, 1.0, smoothstep(0.8, 1.0, edge));
 }
 
 void main() {
@@ -187,32 +209,37 @@ void main() {
     vec3 h = normalize(u_sun_dir + vdir);
     float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18 * sh * ndl;
     vec3 c = shoulder(base * light + u_sun_color * spec + base * u_emission + glow);
+#if PIXEL_FOG
     float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
     c = mix(c, u_fog_color, f * f * (3.0 - 2.0 * f));
+#else
+    c = mix(c, u_fog_color, v_fog);
+#endif
     o_color = vec4(c, u_color.a);
 }
 )";
 
-const char* kDepthVs = R"(#version 330 core
+const char* kDepthVs = R"(
 layout(location = 0) in vec3 a_pos;
 uniform mat4 u_mvp;
 void main() { gl_Position = u_mvp * vec4(a_pos, 1.0); }
 )";
 
-const char* kDepthFs = R"(#version 330 core
+const char* kDepthFs = R"(
 void main() {}
 )";
 
-const char* kSkyVs = R"(#version 330 core
+// Drawn last, on the far plane: only pixels that nothing else covered pass the depth test.
+const char* kSkyVs = R"(
 out vec2 v_ndc;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     v_ndc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
+const char* kSkyFs = R"(
 in vec2 v_ndc;
 uniform vec3 u_right;
 uniform vec3 u_up;
@@ -241,7 +268,7 @@ void main() {
 }
 )";
 
-const char* kLineVs = R"(#version 330 core
+const char* kLineVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
 uniform mat4 u_vp;
@@ -250,7 +277,7 @@ out vec2 v_uv;
 void main() { v_world = a_pos; v_uv = a_uv; gl_Position = u_vp * vec4(a_pos, 1.0); }
 )";
 
-const char* kLineFs = R"(#version 330 core
+const char* kLineFs = R"(
 in vec3 v_world;
 in vec2 v_uv;  // u: along the line in widths, v: across 0..1
 uniform vec4 u_color;
@@ -297,6 +324,23 @@ GpuMesh upload(const MeshData& d) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(d.indices.size());
+    // Bounding sphere: the middle of the box around the vertices, out to the farthest one.
+    size_t n = d.vertex_count();
+    if (n) {
+        Vec3 lo{d.vertices[0], d.vertices[1], d.vertices[2]}, hi = lo;
+        for (size_t i = 0; i < n; ++i) {
+            const float* v = &d.vertices[i * MeshData::kStride];
+            lo = {std::min(lo.x, v[0]), std::min(lo.y, v[1]), std::min(lo.z, v[2])};
+            hi = {std::max(hi.x, v[0]), std::max(hi.y, v[1]), std::max(hi.z, v[2])};
+        }
+        g.centre = (lo + hi) * 0.5f;
+        float r2 = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const float* v = &d.vertices[i * MeshData::kStride];
+            r2 = std::max(r2, (Vec3{v[0], v[1], v[2]} - g.centre).sqr_length());
+        }
+        g.radius = std::sqrt(r2);
+    }
     return g;
 }
 
@@ -317,44 +361,123 @@ Mat4 ortho_box(float half_w, float half_h, float n, float f) {
     return p;
 }
 
+// The six planes of a view-projection (inside: dot(n, p) + d >= 0), normalised.
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int sign = 0; sign < 2; ++sign) {
+                float* q = p[i * 2 + sign];
+                float k = sign ? -1.0f : 1.0f;
+                for (int c = 0; c < 4; ++c) q[c] = m.at(3, c) + k * m.at(i, c);
+                float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                if (len > 0)
+                    for (float& x : std::span(q, 4)) x /= len;
+            }
+    }
+    bool sees(const Vec3& c, float r) const {
+        for (const auto& q : p)
+            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r) return false;
+        return true;
+    }
+};
+
+// Largest stretch of the model's axes: the sphere's radius grows by it.
+float max_scale(const Mat4& m) {
+    float s = 0;
+    for (int c = 0; c < 3; ++c)
+        s = std::max(s, m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c));
+    return std::sqrt(s);
+}
+
+uint64_t mix_hash(uint64_t h, const void* p, size_t n) {
+    auto* c = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+    return h;
+}
+
 }  // namespace
 
+QualitySettings quality_settings(Quality q) {
+    switch (q) {
+        case Quality::Low: return {0, 1024, 1, false};
+        case Quality::Medium: return {0, 2048, 4, true};
+        case Quality::High: break;
+    }
+    return {4, 2048, 9, true};
+}
+
+namespace {
+constexpr const char* kQualityNames[] = {"low", "medium", "high"};
+}
+
+const char* quality_name(Quality q) { return kQualityNames[static_cast<int>(q)]; }
+
+bool parse_quality(std::string_view name, Quality& out) {
+    for (int i = 0; i < 3; ++i)
+        if (name == kQualityNames[i]) {
+            out = static_cast<Quality>(i);
+            return true;
+        }
+    return false;
+}
+
 struct SceneRenderer::Gpu {
-    GLuint mesh_prog = 0, depth_prog = 0, sky_prog = 0, line_prog = 0;
+    // The lit-mesh program of one tier, with its uniform places looked up by name.
+    struct MeshProgram {
+        GLuint prog = 0;
+        GLint model = -1, nmat = -1, vp = -1, light_vp = -1, color = -1, emission = -1, eye = -1, sun_dir = -1,
+              sun_color = -1, amb_sky = -1, amb_ground = -1, fog_color = -1, fog = -1, points = -1, point_pos = -1,
+              point_color = -1, shadow = -1, shadow_on = -1, pattern = -1, tiling = -1, time = -1, daylight = -1,
+              seed = -1;
+    };
+    std::array<MeshProgram, 3> mesh{};  // by tier, built when first used
+    GLuint depth_prog = 0, sky_prog = 0, line_prog = 0;
+    GLint depth_mvp = -1;
+    struct {
+        GLint right = -1, up = -1, forward = -1, scale = -1, zenith = -1, horizon = -1, ground = -1, sun_dir = -1,
+              daylight = -1;
+    } s;
+    struct {
+        GLint vp = -1, color = -1, eye = -1, fog_color = -1, fog = -1, pattern = -1, time = -1;
+    } l;
     GLuint empty_vao = 0;
     GLuint line_vao = 0, line_vbo = 0;
     size_t line_capacity = 0;  // floats
+
+    // Sun shadow, redrawn only when its box, the sun or a caster moved.
     GLuint shadow_fbo = 0, shadow_tex = 0;
+    int shadow_size = 0;
+    uint64_t shadow_key = 0;
+    bool shadow_valid = false;
+    Mat4 light_vp;
+
+    // Multisampled target of the tiers that smooth edges, resolved into framebuffer 0.
+    GLuint ms_fbo = 0, ms_color = 0, ms_depth = 0;
+    // ES resolves only into the same format: through a plain target of our own, then copied.
+    GLuint resolve_fbo = 0, resolve_color = 0;
+    int ms_w = 0, ms_h = 0, ms_samples = 0;
+
     std::array<GpuMesh, 6> primitives{};
+    // Inline meshes by the filter that holds them, while the filter lives and its lists stay the
+    // same storage (the game replaces a mesh whole; nothing edits vertices in place).
     struct Custom {
         std::weak_ptr<eng::Life> life;
-        uint64_t fingerprint = 0;
+        const void* vertices = nullptr;
+        const void* indices = nullptr;
+        size_t nv = 0, ni = 0;
         GpuMesh mesh;
         bool seen = false;
     };
     std::unordered_map<const eng::MeshFilter*, Custom> custom;
-    // Uniform places.
-    struct {
-        GLint model, nmat, vp, light_vp, color, emission, eye, sun_dir, sun_color, amb_sky, amb_ground, fog_color,
-            fog, points, point_pos, point_color, shadow, shadow_on, pattern, tiling, time, daylight, seed;
-    } m{};
-    GLint depth_mvp = -1;
-    struct {
-        GLint right, up, forward, scale, zenith, horizon, ground, sun_dir, daylight;
-    } s{};
-    struct {
-        GLint vp, color, eye, fog_color, fog, pattern, time;
-    } l{};
 };
 
 SceneRenderer::SceneRenderer() = default;
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::init(std::string& error) {
+bool SceneRenderer::init(std::string& error, Quality q) {
     gpu_ = std::make_unique<Gpu>();
     Gpu& g = *gpu_;
-    g.mesh_prog = make_program(kMeshVs, kMeshFs, error);
-    if (!g.mesh_prog) return false;
     g.depth_prog = make_program(kDepthVs, kDepthFs, error);
     if (!g.depth_prog) return false;
     g.sky_prog = make_program(kSkyVs, kSkyFs, error);
@@ -363,20 +486,25 @@ bool SceneRenderer::init(std::string& error) {
     if (!g.line_prog) return false;
 
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    GLuint mp = g.mesh_prog;
-    g.m = {u(mp, "u_model"),     u(mp, "u_nmat"),       u(mp, "u_vp"),         u(mp, "u_light_vp"),
-           u(mp, "u_color"),     u(mp, "u_emission"),   u(mp, "u_eye"),        u(mp, "u_sun_dir"),
-           u(mp, "u_sun_color"), u(mp, "u_amb_sky"),    u(mp, "u_amb_ground"), u(mp, "u_fog_color"),
-           u(mp, "u_fog"),       u(mp, "u_points"),     u(mp, "u_point_pos"),  u(mp, "u_point_color"),
-           u(mp, "u_shadow"),    u(mp, "u_shadow_on"),  u(mp, "u_pattern"),    u(mp, "u_tiling"),
-           u(mp, "u_time"),      u(mp, "u_daylight"),   u(mp, "u_seed")};
     g.depth_mvp = u(g.depth_prog, "u_mvp");
     GLuint sp = g.sky_prog;
-    g.s = {u(sp, "u_right"),   u(sp, "u_up"),     u(sp, "u_forward"), u(sp, "u_scale"),   u(sp, "u_zenith"),
-           u(sp, "u_horizon"), u(sp, "u_ground"), u(sp, "u_sun_dir"), u(sp, "u_daylight")};
+    g.s.right = u(sp, "u_right");
+    g.s.up = u(sp, "u_up");
+    g.s.forward = u(sp, "u_forward");
+    g.s.scale = u(sp, "u_scale");
+    g.s.zenith = u(sp, "u_zenith");
+    g.s.horizon = u(sp, "u_horizon");
+    g.s.ground = u(sp, "u_ground");
+    g.s.sun_dir = u(sp, "u_sun_dir");
+    g.s.daylight = u(sp, "u_daylight");
     GLuint lp = g.line_prog;
-    g.l = {u(lp, "u_vp"),  u(lp, "u_color"),   u(lp, "u_eye"), u(lp, "u_fog_color"),
-           u(lp, "u_fog"), u(lp, "u_pattern"), u(lp, "u_time")};
+    g.l.vp = u(lp, "u_vp");
+    g.l.color = u(lp, "u_color");
+    g.l.eye = u(lp, "u_eye");
+    g.l.fog_color = u(lp, "u_fog_color");
+    g.l.fog = u(lp, "u_fog");
+    g.l.pattern = u(lp, "u_pattern");
+    g.l.time = u(lp, "u_time");
 
     glGenVertexArrays(1, &g.empty_vao);
     glGenVertexArrays(1, &g.line_vao);
@@ -393,31 +521,79 @@ bool SceneRenderer::init(std::string& error) {
                                      eng::Primitive::Cylinder, eng::Primitive::Plane,  eng::Primitive::Quad};
     for (int i = 0; i < 6; ++i) g.primitives[static_cast<size_t>(i)] = upload(build_primitive(prims[i]));
 
-    // Sun shadow map.
-    glGenTextures(1, &g.shadow_tex);
-    glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &g.shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadow_tex, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    bool shadow_ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!shadow_ok) {
-        glDeleteFramebuffers(1, &g.shadow_fbo);
-        g.shadow_fbo = 0;
-    }
-    items_.reserve(512);
+    items_.reserve(1024);
+    opaque_.reserve(1024);
+    transparent_.reserve(256);
     lines_.reserve(32);
     line_vertices_.reserve(4096);
+    return set_quality(q, error);
+}
+
+bool SceneRenderer::set_quality(Quality q, std::string& error) {
+    Gpu& g = *gpu_;
+    Gpu::MeshProgram& mp = g.mesh[static_cast<size_t>(q)];
+    if (!mp.prog) {
+        QualitySettings qs = quality_settings(q);
+        std::string defines = "#define SHADOW_TAPS " + std::to_string(qs.shadow_taps) + "\n#define PIXEL_FOG " +
+                              (qs.pixel_fog ? "1" : "0") + "\n";
+        mp.prog = make_program(kMeshVs, kMeshFs, error, defines);
+        if (!mp.prog) return false;
+        auto u = [&](const char* n) { return glGetUniformLocation(mp.prog, n); };
+        mp.model = u("u_model");
+        mp.nmat = u("u_nmat");
+        mp.vp = u("u_vp");
+        mp.light_vp = u("u_light_vp");
+        mp.color = u("u_color");
+        mp.emission = u("u_emission");
+        mp.eye = u("u_eye");
+        mp.sun_dir = u("u_sun_dir");
+        mp.sun_color = u("u_sun_color");
+        mp.amb_sky = u("u_amb_sky");
+        mp.amb_ground = u("u_amb_ground");
+        mp.fog_color = u("u_fog_color");
+        mp.fog = u("u_fog");
+        mp.points = u("u_points");
+        mp.point_pos = u("u_point_pos");
+        mp.point_color = u("u_point_color");
+        mp.shadow = u("u_shadow");
+        mp.shadow_on = u("u_shadow_on");
+        mp.pattern = u("u_pattern");
+        mp.tiling = u("u_tiling");
+        mp.time = u("u_time");
+        mp.daylight = u("u_daylight");
+        mp.seed = u("u_seed");
+    }
+    quality_ = q;
+    int size = quality_settings(q).shadow_size;
+    if (size != g.shadow_size) {
+        if (g.shadow_fbo) glDeleteFramebuffers(1, &g.shadow_fbo);
+        if (g.shadow_tex) glDeleteTextures(1, &g.shadow_tex);
+        g.shadow_fbo = g.shadow_tex = 0;
+        g.shadow_valid = false;
+        g.shadow_size = size;
+        glGenTextures(1, &g.shadow_tex);
+        glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &g.shadow_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadow_tex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) {  // no shadows rather than no picture
+            glDeleteFramebuffers(1, &g.shadow_fbo);
+            g.shadow_fbo = 0;
+        }
+    }
     return true;
 }
 
@@ -427,7 +603,9 @@ void SceneRenderer::shutdown() {
     for (auto& p : g.primitives) release(p);
     for (auto& [k, c] : g.custom) release(c.mesh);
     g.custom.clear();
-    GLuint progs[4] = {g.mesh_prog, g.depth_prog, g.sky_prog, g.line_prog};
+    for (auto& mp : g.mesh)
+        if (mp.prog) glDeleteProgram(mp.prog);
+    GLuint progs[3] = {g.depth_prog, g.sky_prog, g.line_prog};
     for (GLuint p : progs)
         if (p) glDeleteProgram(p);
     if (g.empty_vao) glDeleteVertexArrays(1, &g.empty_vao);
@@ -435,12 +613,51 @@ void SceneRenderer::shutdown() {
     if (g.line_vbo) glDeleteBuffers(1, &g.line_vbo);
     if (g.shadow_fbo) glDeleteFramebuffers(1, &g.shadow_fbo);
     if (g.shadow_tex) glDeleteTextures(1, &g.shadow_tex);
+    if (g.ms_fbo) glDeleteFramebuffers(1, &g.ms_fbo);
+    if (g.resolve_fbo) glDeleteFramebuffers(1, &g.resolve_fbo);
+    GLuint rbs[3] = {g.ms_color, g.ms_depth, g.resolve_color};
+    glDeleteRenderbuffers(3, rbs);
     gpu_.reset();
 }
 
-void SceneRenderer::collect(eng::Engine& e) {
+const GpuMesh* SceneRenderer::mesh_for(const eng::MeshFilter& f) {
+    Gpu& g = *gpu_;
+    const eng::Mesh& m = f.mesh;
+    if (m.primitive != eng::Primitive::Custom) {
+        size_t i = static_cast<size_t>(m.primitive);
+        return i < g.primitives.size() ? &g.primitives[i] : nullptr;
+    }
+    auto found = g.custom.find(&f);
+    if (found != g.custom.end()) {
+        Gpu::Custom& c = found->second;
+        auto life = c.life.lock();
+        if (life && life == f.life() && c.vertices == m.vertices.data() && c.nv == m.vertices.size() &&
+            c.indices == m.indices.data() && c.ni == m.indices.size()) {
+            c.seen = true;
+            return c.mesh.count ? &c.mesh : nullptr;
+        }
+        release(c.mesh);
+        g.custom.erase(found);
+    }
+    Gpu::Custom c;
+    c.life = f.life();
+    c.vertices = m.vertices.data();
+    c.indices = m.indices.data();
+    c.nv = m.vertices.size();
+    c.ni = m.indices.size();
+    MeshData d = build_mesh(m);
+    if (!d.indices.empty()) c.mesh = upload(d);
+    c.seen = true;
+    auto& placed = g.custom[&f] = std::move(c);
+    return placed.mesh.count ? &placed.mesh : nullptr;
+}
+
+void SceneRenderer::collect(eng::Engine& e, const SceneView& v) {
     items_.clear();
+    opaque_.clear();
+    transparent_.clear();
     lines_.clear();
+    Frustum view(v.view_projection);
     e.for_each_object(
         [&](eng::Object& o) {
             if (o.destroyed()) return true;
@@ -450,154 +667,198 @@ void SceneRenderer::collect(eng::Engine& e) {
             if (!r || !r->enabled()) return true;
             auto* f = o.get_component<eng::MeshFilter>();
             if (!f) return true;
+            eng::Color c = r->color;
+            const eng::Material* m = r->material;
+            if (m) c = {c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a};
+            c.a = std::clamp(c.a, 0.0f, 1.0f);
+            if (c.a <= 0.001f) return true;
+            const GpuMesh* gm = mesh_for(*f);
+            if (!gm) return true;
             Item it;
-            it.mesh = &f->mesh;
-            it.filter = f;
+            it.gpu = gm;
             it.model = world_matrix(o);
+            it.centre = it.model.point(gm->centre);
+            it.radius = gm->radius * max_scale(it.model);
+            it.depth = eng::dot(it.centre - v.eye, v.forward);
             // A small number from the object's names: steady while it moves, the same every run.
             uint32_t h = eng::Fnv1a<uint32_t>::basis;
             for (const eng::Object* p = &o; p; p = p->parent()) h = eng::fnv1a_32(p->name, h);
             it.seed = static_cast<float>(h & 1023u);
-            eng::Color c = r->color;
             it.emission = 0;
             it.pattern = 0;
             it.tiling[0] = it.tiling[1] = 1;
             it.tiling[2] = it.tiling[3] = 0;
-            if (const eng::Material* m = r->material) {
-                c = {c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a};
+            if (m) {
                 it.emission = std::max(m->emission, 0.0f);
                 it.pattern = static_cast<int>(surface_pattern(m->texture));
                 it.tiling[0] = m->tiling.x, it.tiling[1] = m->tiling.y;
                 it.tiling[2] = m->offset.x, it.tiling[3] = m->offset.y;
             }
-            it.color[0] = c.r;
-            it.color[1] = c.g;
-            it.color[2] = c.b;
-            it.color[3] = std::clamp(c.a, 0.0f, 1.0f);
-            if (it.color[3] <= 0.001f) return true;
+            it.color[0] = c.r, it.color[1] = c.g, it.color[2] = c.b, it.color[3] = c.a;
+            // Inline meshes may wind either way: both sides show.
+            it.two_sided = f->mesh.primitive == eng::Primitive::Custom;
+            auto index = static_cast<uint32_t>(items_.size());
             items_.push_back(it);
+            ++stats_.objects;
+            if (!view.sees(it.centre, it.radius)) {
+                ++stats_.culled;
+                return true;
+            }
+            (c.a < 0.99f ? transparent_ : opaque_).push_back(index);
             return true;
         },
         false);
+    // Opaque: by face mode, pattern and mesh, so state changes only between runs of alike
+    // objects; near first inside a run, so hidden pixels are not shaded.
+    std::sort(opaque_.begin(), opaque_.end(), [this](uint32_t a, uint32_t b) {
+        const Item &x = items_[a], &y = items_[b];
+        if (x.two_sided != y.two_sided) return x.two_sided < y.two_sided;
+        if (x.pattern != y.pattern) return x.pattern < y.pattern;
+        if (x.gpu != y.gpu) return x.gpu < y.gpu;
+        return x.depth < y.depth;
+    });
+    // Transparent: far first, so each blends over what is behind it.
+    std::sort(transparent_.begin(), transparent_.end(),
+              [this](uint32_t a, uint32_t b) { return items_[a].depth > items_[b].depth; });
 }
 
-const GpuMesh* SceneRenderer::mesh_for(const Item& it) {
+bool SceneRenderer::update_shadow_map(const SceneView& v) {
     Gpu& g = *gpu_;
-    if (it.mesh->primitive != eng::Primitive::Custom) {
-        size_t i = static_cast<size_t>(it.mesh->primitive);
-        return i < g.primitives.size() ? &g.primitives[i] : nullptr;
-    }
-    uint64_t fp = mesh_fingerprint(*it.mesh);
-    auto found = g.custom.find(it.filter);
-    if (found != g.custom.end()) {
-        Gpu::Custom& c = found->second;
-        auto life = c.life.lock();
-        if (life && life == it.filter->life() && c.fingerprint == fp) {
-            c.seen = true;
-            return c.mesh.count ? &c.mesh : nullptr;
-        }
-        release(c.mesh);
-        g.custom.erase(found);
-    }
-    Gpu::Custom c;
-    c.life = it.filter->life();
-    c.fingerprint = fp;
-    MeshData d = build_mesh(*it.mesh);
-    if (!d.indices.empty()) c.mesh = upload(d);
-    c.seen = true;
-    auto& placed = g.custom[it.filter] = std::move(c);
-    return placed.mesh.count ? &placed.mesh : nullptr;
-}
-
-void SceneRenderer::draw_shadow_map(const SceneView& v, Mat4& light_vp) {
-    Gpu& g = *gpu_;
-    // A box around the part of the view near the camera, seen from the sun.
-    Vec3 focus = v.eye + v.forward * (kShadowRange * 0.6f);
+    // A box around the part of the view near the camera, seen from the sun, moved in whole steps.
     Vec3 sun = v.sun_direction;
     eng::Quat rot = eng::Quat::look_rotation(-sun, std::fabs(sun.y) > 0.95f ? Vec3{0, 0, 1} : Vec3::up());
-    // Whole texels only, so shadows do not crawl as the camera moves.
-    float texel = 2 * kShadowRange / kShadowSize;
     Vec3 r = rot * Vec3::right(), u = rot * Vec3::up();
-    float fx = std::floor(eng::dot(focus, r) / texel) * texel, fy = std::floor(eng::dot(focus, u) / texel) * texel;
+    Vec3 focus = v.eye + v.forward * (kShadowRange * 0.5f);
+    float fx = std::round(eng::dot(focus, r) / kShadowStep) * kShadowStep;
+    float fy = std::round(eng::dot(focus, u) / kShadowStep) * kShadowStep;
     focus = focus + r * (fx - eng::dot(focus, r)) + u * (fy - eng::dot(focus, u));
+    float fz = std::round(eng::dot(focus, sun) / kShadowStep) * kShadowStep;
+    focus = focus + sun * (fz - eng::dot(focus, sun));
     Vec3 light_eye = focus + sun * 300.0f;
-    light_vp = ortho_box(kShadowRange, kShadowRange, 1.0f, 600.0f) * view_matrix(light_eye, rot);
+    Mat4 light_vp = ortho_box(kShadowRange, kShadowRange, 1.0f, 600.0f) * view_matrix(light_eye, rot);
+
+    // What the map shows: its box and every opaque caster in it, where it stands.
+    Frustum box(light_vp);
+    uint64_t key = mix_hash(1469598103934665603ull, light_vp.m, sizeof light_vp.m);
+    key = mix_hash(key, &g.shadow_size, sizeof g.shadow_size);
+    int casters = 0;
+    for (const Item& it : items_) {
+        if (it.color[3] < 0.99f || !box.sees(it.centre, it.radius)) continue;
+        key = mix_hash(key, &it.gpu, sizeof it.gpu);
+        key = mix_hash(key, it.model.m, sizeof it.model.m);
+        ++casters;
+    }
+    key = mix_hash(key, &casters, sizeof casters);
+    g.light_vp = light_vp;
+    if (g.shadow_valid && key == g.shadow_key) return false;
+    g.shadow_key = key;
+    g.shadow_valid = true;
 
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadow_fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, g.shadow_size, g.shadow_size);
+    glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(g.depth_prog);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
+    const GpuMesh* bound = nullptr;
     for (const Item& it : items_) {
-        if (it.color[3] < 0.99f) continue;
-        const GpuMesh* m = mesh_for(it);
-        if (!m) continue;
+        if (it.color[3] < 0.99f || !box.sees(it.centre, it.radius)) continue;
         Mat4 mvp = light_vp * it.model;
         glUniformMatrix4fv(g.depth_mvp, 1, GL_FALSE, mvp.m);
-        glBindVertexArray(m->vao);
-        glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
+        if (it.gpu != bound) glBindVertexArray((bound = it.gpu)->vao);
+        glDrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.draw_calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
 }
 
-void SceneRenderer::draw_items(const SceneView& v, const Mat4& light_vp, bool transparent) {
+void SceneRenderer::draw_items(const SceneView& v, const std::vector<uint32_t>& order) {
+    if (order.empty()) return;
     Gpu& g = *gpu_;
-    glUseProgram(g.mesh_prog);
-    glUniformMatrix4fv(g.m.vp, 1, GL_FALSE, v.view_projection.m);
-    glUniformMatrix4fv(g.m.light_vp, 1, GL_FALSE, light_vp.m);
-    glUniform3f(g.m.eye, v.eye.x, v.eye.y, v.eye.z);
-    glUniform3f(g.m.sun_dir, v.sun_direction.x, v.sun_direction.y, v.sun_direction.z);
-    glUniform3f(g.m.sun_color, v.sun_color.x, v.sun_color.y, v.sun_color.z);
-    glUniform3f(g.m.amb_sky, v.ambient_sky.x, v.ambient_sky.y, v.ambient_sky.z);
-    glUniform3f(g.m.amb_ground, v.ambient_ground.x, v.ambient_ground.y, v.ambient_ground.z);
-    glUniform3f(g.m.fog_color, v.sky_horizon.x, v.sky_horizon.y, v.sky_horizon.z);
-    glUniform2f(g.m.fog, v.fog_start, v.fog_end);
-    glUniform1i(g.m.points, v.point_count);
+    const Gpu::MeshProgram& p = g.mesh[static_cast<size_t>(quality_)];
+    glUseProgram(p.prog);
+    glUniformMatrix4fv(p.vp, 1, GL_FALSE, v.view_projection.m);
+    glUniformMatrix4fv(p.light_vp, 1, GL_FALSE, g.light_vp.m);
+    glUniform3f(p.eye, v.eye.x, v.eye.y, v.eye.z);
+    glUniform3f(p.sun_dir, v.sun_direction.x, v.sun_direction.y, v.sun_direction.z);
+    glUniform3f(p.sun_color, v.sun_color.x, v.sun_color.y, v.sun_color.z);
+    glUniform3f(p.amb_sky, v.ambient_sky.x, v.ambient_sky.y, v.ambient_sky.z);
+    glUniform3f(p.amb_ground, v.ambient_ground.x, v.ambient_ground.y, v.ambient_ground.z);
+    glUniform3f(p.fog_color, v.sky_horizon.x, v.sky_horizon.y, v.sky_horizon.z);
+    glUniform2f(p.fog, v.fog_start, v.fog_end);
+    glUniform1i(p.points, v.point_count);
     float pos[16] = {}, col[12] = {};
     for (int i = 0; i < v.point_count; ++i) {
-        const PointLight& p = v.points[i];
-        pos[i * 4 + 0] = p.position.x;
-        pos[i * 4 + 1] = p.position.y;
-        pos[i * 4 + 2] = p.position.z;
-        pos[i * 4 + 3] = p.range;
-        col[i * 3 + 0] = p.color.x;
-        col[i * 3 + 1] = p.color.y;
-        col[i * 3 + 2] = p.color.z;
+        const PointLight& pl = v.points[i];
+        pos[i * 4 + 0] = pl.position.x;
+        pos[i * 4 + 1] = pl.position.y;
+        pos[i * 4 + 2] = pl.position.z;
+        pos[i * 4 + 3] = pl.range;
+        col[i * 3 + 0] = pl.color.x;
+        col[i * 3 + 1] = pl.color.y;
+        col[i * 3 + 2] = pl.color.z;
     }
-    glUniform4fv(g.m.point_pos, 4, pos);
-    glUniform3fv(g.m.point_color, 4, col);
+    glUniform4fv(p.point_pos, 4, pos);
+    glUniform3fv(p.point_color, 4, col);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
-    glUniform1i(g.m.shadow, 0);
-    glUniform1f(g.m.shadow_on, g.shadow_fbo ? 1.0f : 0.0f);
-    glUniform1f(g.m.time, time_);
-    glUniform1f(g.m.daylight, v.daylight);
+    glUniform1i(p.shadow, 0);
+    glUniform1f(p.shadow_on, g.shadow_fbo ? 1.0f : 0.0f);
+    glUniform1f(p.time, time_);
+    glUniform1f(p.daylight, v.daylight);
 
-    for (const Item& it : items_) {
-        if ((it.color[3] < 0.99f) != transparent) continue;
-        const GpuMesh* m = mesh_for(it);
-        if (!m) continue;
+    const GpuMesh* bound = nullptr;
+    int pattern = -1, sided = -1;
+    for (uint32_t i : order) {
+        const Item& it = items_[i];
         float nm[9];
         normal_matrix(it.model, nm);
-        glUniformMatrix4fv(g.m.model, 1, GL_FALSE, it.model.m);
-        glUniformMatrix3fv(g.m.nmat, 1, GL_FALSE, nm);
-        glUniform4fv(g.m.color, 1, it.color);
-        glUniform1f(g.m.emission, it.emission);
-        glUniform1i(g.m.pattern, it.pattern);
-        // Inline meshes may wind either way: both sides show.
-        if (it.mesh->primitive == eng::Primitive::Custom) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
-        glUniform4fv(g.m.tiling, 1, it.tiling);
-        glUniform1f(g.m.seed, it.seed);
-        glBindVertexArray(m->vao);
-        glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, it.model.m);
+        glUniformMatrix3fv(p.nmat, 1, GL_FALSE, nm);
+        glUniform4fv(p.color, 1, it.color);
+        glUniform1f(p.emission, it.emission);
+        glUniform4fv(p.tiling, 1, it.tiling);
+        glUniform1f(p.seed, it.seed);
+        if (it.pattern != pattern) glUniform1i(p.pattern, pattern = it.pattern);
+        if (static_cast<int>(it.two_sided) != sided) {
+            sided = it.two_sided;
+            if (it.two_sided) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+        }
+        if (it.gpu != bound) glBindVertexArray((bound = it.gpu)->vao);
+        glDrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
         ++stats_.meshes;
+        ++stats_.draw_calls;
     }
 }
 
-void SceneRenderer::draw_lines(eng::Engine& /*e*/, const SceneView& v) {
+void SceneRenderer::draw_sky(const SceneView& v, int width, int height) {
+    Gpu& g = *gpu_;
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(g.sky_prog);
+    eng::Quat cr = v.camera->object().rotation();
+    Vec3 r = cr * Vec3::right(), u = cr * Vec3::up(), f = cr * Vec3::forward();
+    float t = std::tan(std::clamp(v.camera->field_of_view, 0.1f, 179.0f) * eng::kDeg2Rad * 0.5f);
+    glUniform3f(g.s.right, r.x, r.y, r.z);
+    glUniform3f(g.s.up, u.x, u.y, u.z);
+    glUniform3f(g.s.forward, f.x, f.y, f.z);
+    glUniform2f(g.s.scale, t * static_cast<float>(width) / static_cast<float>(height), t);
+    glUniform3f(g.s.zenith, v.sky_zenith.x, v.sky_zenith.y, v.sky_zenith.z);
+    glUniform3f(g.s.horizon, v.sky_horizon.x, v.sky_horizon.y, v.sky_horizon.z);
+    glUniform3f(g.s.ground, v.ground_color.x, v.ground_color.y, v.ground_color.z);
+    glUniform3f(g.s.sun_dir, v.sun_direction.x, v.sun_direction.y, v.sun_direction.z);
+    glUniform1f(g.s.daylight, v.daylight);
+    glBindVertexArray(g.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    glDepthFunc(GL_LESS);
+}
+
+void SceneRenderer::draw_lines(const SceneView& v) {
     Gpu& g = *gpu_;
     if (lines_.empty()) return;
     glUseProgram(g.line_prog);
@@ -645,7 +906,54 @@ void SceneRenderer::draw_lines(eng::Engine& /*e*/, const SceneView& v) {
         glUniform4f(g.l.color, c.r, c.g, c.b, std::clamp(c.a, 0.0f, 1.0f));
         glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(n * 2));
         ++stats_.lines;
+        ++stats_.draw_calls;
     }
+}
+
+bool SceneRenderer::make_targets(int width, int height, std::string& error) {
+    Gpu& g = *gpu_;
+    int want = quality_settings(quality_).samples;
+    if (want > 0) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        want = std::min(want, static_cast<int>(most));
+    }
+    if (want == g.ms_samples && width == g.ms_w && height == g.ms_h) return true;
+    if (g.ms_fbo) glDeleteFramebuffers(1, &g.ms_fbo);
+    if (g.resolve_fbo) glDeleteFramebuffers(1, &g.resolve_fbo);
+    GLuint rbs[3] = {g.ms_color, g.ms_depth, g.resolve_color};
+    glDeleteRenderbuffers(3, rbs);
+    g.ms_fbo = g.ms_color = g.ms_depth = g.resolve_fbo = g.resolve_color = 0;
+    g.ms_w = width, g.ms_h = height, g.ms_samples = want;
+    if (want <= 1) return true;
+    glGenRenderbuffers(1, &g.ms_color);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.ms_color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &g.ms_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.ms_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &g.ms_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.ms_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.ms_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.ms_depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && gles()) {
+        glGenRenderbuffers(1, &g.resolve_color);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.resolve_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glGenFramebuffers(1, &g.resolve_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.resolve_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.resolve_color);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        error = "no multisampled target; edges stay unsmoothed";
+        glDeleteFramebuffers(1, &g.ms_fbo);
+        g.ms_fbo = 0;
+        return false;
+    }
+    return true;
 }
 
 void SceneRenderer::render(eng::Engine& e, int width, int height) {
@@ -655,57 +963,56 @@ void SceneRenderer::render(eng::Engine& e, int width, int height) {
     SceneView v = make_scene_view(e, width, height);
     time_ = static_cast<float>(std::fmod(e.time.real_time, 3600.0));
     stats_.camera = v.camera != nullptr;
+    std::string error;
+    make_targets(width, height, error);
+    GLuint target = g.ms_fbo;
 
-    glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
-    glClearColor(v.sky_zenith.x, v.sky_zenith.y, v.sky_zenith.z, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!v.camera) return;
-
-    // Sky behind everything.
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(g.sky_prog);
-    eng::Quat cr = v.camera->object().rotation();
-    Vec3 r = cr * Vec3::right(), u = cr * Vec3::up(), f = cr * Vec3::forward();
-    float t = std::tan(std::clamp(v.camera->field_of_view, 0.1f, 179.0f) * eng::kDeg2Rad * 0.5f);
-    glUniform3f(g.s.right, r.x, r.y, r.z);
-    glUniform3f(g.s.up, u.x, u.y, u.z);
-    glUniform3f(g.s.forward, f.x, f.y, f.z);
-    glUniform2f(g.s.scale, t * static_cast<float>(width) / static_cast<float>(height), t);
-    glUniform3f(g.s.zenith, v.sky_zenith.x, v.sky_zenith.y, v.sky_zenith.z);
-    glUniform3f(g.s.horizon, v.sky_horizon.x, v.sky_horizon.y, v.sky_horizon.z);
-    glUniform3f(g.s.ground, v.ground_color.x, v.ground_color.y, v.ground_color.z);
-    glUniform3f(g.s.sun_dir, v.sun_direction.x, v.sun_direction.y, v.sun_direction.z);
-    glUniform1f(g.s.daylight, v.daylight);
-    glBindVertexArray(g.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-
-    collect(e);
+    if (!v.camera) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glClearColor(v.sky_zenith.x, v.sky_zenith.y, v.sky_zenith.z, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
     for (auto& [k, c] : g.custom) c.seen = false;
+    collect(e, v);
 
-    Mat4 light_vp;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    if (g.shadow_fbo) {
-        draw_shadow_map(v, light_vp);
-        glViewport(0, 0, width, height);
-    }
-    draw_items(v, light_vp, false);
+    if (g.shadow_fbo) stats_.shadow_redrawn = update_shadow_map(v);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel that keeps the far depth
+    draw_items(v, opaque_);
+    draw_sky(v, width, height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    draw_items(v, light_vp, true);
+    draw_items(v, transparent_);
     glDisable(GL_CULL_FACE);
-    draw_lines(e, v);
+    draw_lines(v);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
+    if (target) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolve_fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (g.resolve_fbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolve_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // Inline meshes of objects that went away free their buffers.
     for (auto it = g.custom.begin(); it != g.custom.end();) {

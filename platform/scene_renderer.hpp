@@ -1,8 +1,10 @@
 #pragma once
-// Draws the running scene with OpenGL 3.3: sky, lit meshes with a sun shadow, fog, lines.
+// Draws the running scene with OpenGL 3.3 or OpenGL ES 3.0: lit meshes with a cached sun shadow,
+// fog, lines, and the sky last, only where nothing else is.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +15,19 @@
 
 namespace plat {
 
+enum class Quality { Low = 0, Medium = 1, High = 2 };
+
+// What a tier costs: multisampling, the sun shadow's map and lookups, and where fog is worked out.
+struct QualitySettings {
+    int samples;        // multisampling (0: none)
+    int shadow_size;    // texels a side
+    int shadow_taps;    // lookups per pixel: 1, 4 or 9
+    bool pixel_fog;     // fog per pixel, else per vertex
+};
+QualitySettings quality_settings(Quality q);
+const char* quality_name(Quality q);  // "low", "medium", "high"
+bool parse_quality(std::string_view name, Quality& out);
+
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -20,15 +35,24 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Needs a current OpenGL 3.3 context. False and a message when the shaders do not build.
-    bool init(std::string& error);
+    // Needs a current context (see gl_util.hpp for the ES choice). False and a message when the
+    // shaders do not build.
+    bool init(std::string& error, Quality q = Quality::High);
     void shutdown();
-    // Draws into the bound framebuffer of width x height pixels.
+    // Takes effect from the next frame; builds the tier's program and shadow map once.
+    bool set_quality(Quality q, std::string& error);
+    Quality quality() const { return quality_; }
+    // Draws into framebuffer 0 of width x height pixels (through a multisampled one on tiers that
+    // ask for it).
     void render(eng::Engine& e, int width, int height);
 
     struct Stats {
-        int meshes = 0;
+        int objects = 0;  // meshes that could be drawn this frame
+        int meshes = 0;   // drawn, after frustum culling
+        int culled = 0;
         int lines = 0;
+        int draw_calls = 0;
+        bool shadow_redrawn = false;
         bool camera = false;
     };
     const Stats& stats() const { return stats_; }
@@ -36,26 +60,33 @@ public:
 private:
     struct Gpu;
     struct Item {
-        const eng::Mesh* mesh;
-        const eng::MeshFilter* filter;
+        const struct GpuMesh* gpu;
         Mat4 model;
+        eng::Vec3 centre;  // bounding sphere in the world
+        float radius;
+        float depth;       // along the view, for ordering
         float color[4];
         float emission;
         int pattern;
         float seed;
         float tiling[4];  // tiling xy, offset zw
+        bool two_sided;
     };
-    void collect(eng::Engine& e);
-    void draw_shadow_map(const SceneView& v, Mat4& light_vp);
-    void draw_items(const SceneView& v, const Mat4& light_vp, bool transparent);
-    void draw_lines(eng::Engine& e, const SceneView& v);
-    const struct GpuMesh* mesh_for(const Item& it);
+    void collect(eng::Engine& e, const SceneView& v);
+    bool update_shadow_map(const SceneView& v);
+    void draw_items(const SceneView& v, const std::vector<uint32_t>& order);
+    void draw_sky(const SceneView& v, int width, int height);
+    void draw_lines(const SceneView& v);
+    const struct GpuMesh* mesh_for(const eng::MeshFilter& f);
+    bool make_targets(int width, int height, std::string& error);
 
     std::unique_ptr<Gpu> gpu_;
     std::vector<Item> items_;
+    std::vector<uint32_t> opaque_, transparent_;
     std::vector<const eng::LineRenderer*> lines_;
     std::vector<float> line_vertices_;
     Stats stats_;
+    Quality quality_ = Quality::High;
     float time_ = 0;  // seconds, for moving water and guide arrows
 };
 

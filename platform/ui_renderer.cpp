@@ -18,8 +18,7 @@ namespace plat {
 
 namespace {
 
-const char* kUiVs = R"(#version 330 core
-layout(location = 0) in vec2 a_pos;
+const char* kUiVs = R"(layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_col;
 uniform mat4 u_proj;
@@ -28,8 +27,7 @@ out vec4 v_col;
 void main() { v_uv = a_uv; v_col = a_col; gl_Position = u_proj * vec4(a_pos, 0.0, 1.0); }
 )";
 
-const char* kUiFs = R"(#version 330 core
-in vec2 v_uv;
+const char* kUiFs = R"(in vec2 v_uv;
 in vec4 v_col;
 uniform sampler2D u_tex;
 out vec4 o_color;
@@ -227,7 +225,7 @@ bool UiRenderer::init(const std::string& font_file, const std::string& sprite_di
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    if (!gles()) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // ES 3.0 has no base vertex
     io.BackendRendererName = "medibot";
 
     ImFontGlyphRangesBuilder b;
@@ -560,10 +558,11 @@ void UiRenderer::Impl::render_draw_data(ImDrawData* d, int width, int height) {
             glScissor(static_cast<GLint>(cx0), static_cast<GLint>(static_cast<float>(height) - cy1),
                       static_cast<GLsizei>(cx1 - cx0), static_cast<GLsizei>(cy1 - cy0));
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                     reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
-                                     static_cast<GLint>(cmd.VtxOffset));
+const GLenum type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            void* first = reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx)));
+            if (cmd.VtxOffset == 0) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), type, first);
+            else glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), type, first,
+                                          static_cast<GLint>(cmd.VtxOffset));
         }
     }
     glDisable(GL_SCISSOR_TEST);

@@ -59,6 +59,8 @@ struct Window::Impl {
     SDL_FingerID fingers[kMaxFingers] = {};
     bool finger_used[kMaxFingers] = {};
     bool sdl_started = false;
+    Window::RawHook hook = nullptr;
+    void* hook_user = nullptr;
 
     int finger_slot(SDL_FingerID id, bool make) {
         for (int i = 0; i < kMaxFingers; ++i)
@@ -112,39 +114,35 @@ bool Window::open(const WindowConfig& c, std::string& error) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // a machine without one plays on
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, c.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, c.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (c.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int w = std::clamp(c.width, 160, 16384), h = std::clamp(c.height, 120, 16384);
-    // Smooth edges where the driver offers them; plain otherwise.
-    for (int samples : {4, 0}) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        m.window = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-        if (!m.window) continue;
-        m.gl = SDL_GL_CreateContext(m.window);
-        if (m.gl) break;
-        SDL_DestroyWindow(m.window);
-        m.window = nullptr;
-    }
+    const char* wanted = c.gles ? "OpenGL ES 3.0" : "OpenGL 3.3";
+    m.window = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (m.window) m.gl = SDL_GL_CreateContext(m.window);
     if (!m.window || !m.gl) {
-        error = std::string("no OpenGL 3.3 window: ") + SDL_GetError();
+        error = std::string("no ") + wanted + " window: " + SDL_GetError();
         close();
         return false;
     }
     SDL_GL_MakeCurrent(m.window, m.gl);
-    if (epoxy_gl_version() < 33) {
-        error = "the OpenGL driver offers version " + std::to_string(epoxy_gl_version()) + "; 3.3 is needed";
+    bool desktop = epoxy_is_desktop_gl();
+    int version = epoxy_gl_version();
+    if (desktop == c.gles || version < (c.gles ? 30 : 33)) {
+        error = std::string("the driver offers ") + (desktop ? "OpenGL " : "OpenGL ES ") + std::to_string(version / 10) +
+                "." + std::to_string(version % 10) + "; " + wanted + " is needed";
         close();
         return false;
     }
     if (c.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!c.vsync) SDL_GL_SetSwapInterval(0);
-    glEnable(GL_MULTISAMPLE);
     m.open_first_pad();
     return true;
 }
@@ -165,6 +163,7 @@ void Window::poll(std::vector<Event>& out) {
     Impl& m = *impl_;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        if (m.hook && m.hook(m.hook_user, &ev) && ev.type != SDL_QUIT) continue;
         Event e;
         switch (ev.type) {
             case SDL_QUIT:
@@ -288,29 +287,46 @@ void Window::swap() {
     if (impl_->window) SDL_GL_SwapWindow(impl_->window);
 }
 
-bool Window::save_png(const std::string& path, std::string& error) const {
-    int w = 0, h = 0;
+void Window::finish() {
+    if (impl_->gl) glFinish();
+}
+
+bool Window::read_pixels(std::vector<unsigned char>& out, int& w, int& h) const {
     drawable_size(w, h);
-    if (w <= 0 || h <= 0) {
-        error = "nothing drawn yet";
-        return false;
-    }
+    if (w <= 0 || h <= 0) return false;
     std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    // OpenGL rows run bottom-up; PNG rows top-down. The picture is opaque.
-    std::vector<unsigned char> flipped(px.size());
+    // OpenGL rows run bottom-up; pictures top-down. The picture is opaque.
+    out.resize(px.size());
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
-        std::copy_n(&px[static_cast<size_t>(h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
+        std::copy_n(&px[static_cast<size_t>(h - 1 - y) * row], row, &out[static_cast<size_t>(y) * row]);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return true;
+}
+
+bool Window::save_png(const std::string& path, std::string& error) const {
+    std::vector<unsigned char> px;
+    int w = 0, h = 0;
+    if (!read_pixels(px, w, h)) {
+        error = "nothing drawn yet";
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
         error = "could not write " + path;
         return false;
     }
     return true;
+}
+
+void* Window::sdl_window() const { return impl_->window; }
+void* Window::gl_context() const { return impl_->gl; }
+void Window::set_raw_hook(RawHook hook, void* user) {
+    impl_->hook = hook;
+    impl_->hook_user = user;
 }
 
 void Window::set_mouse_captured(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }

@@ -1,6 +1,7 @@
 #pragma once
-// The game window: SDL2 with an OpenGL 3.3 core context (through epoxy), its input events in
-// the engine's own key names, the first game controller, and screenshots.
+// The game window: SDL2 with an OpenGL 3.3 core or OpenGL ES 3.0 context (through epoxy), its input
+// events in the engine's own key names, the first game controller, and screenshots. The drawing
+// surface has no multisampling of its own: the renderer smooths edges where its tier asks.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@ struct WindowConfig {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
+    bool gles = false;  // OpenGL ES 3.0, as phones have, instead of desktop OpenGL 3.3
 };
 
 // Background / Foreground: the window lost or regained focus, was minimised or restored (the
@@ -54,10 +56,22 @@ public:
     // Size of the drawing surface in pixels (larger than the window on high-density screens).
     void drawable_size(int& w, int& h) const;
     void swap();
+    // Waits until the GPU has done everything asked of it (a frame clock stops after this: with
+    // the offscreen driver a swap returns at once).
+    void finish();
+    // What has been drawn this frame (before swap): RGBA rows from the top, opaque.
+    bool read_pixels(std::vector<unsigned char>& out, int& w, int& h) const;
     // Writes what has been drawn this frame (before swap) to a PNG file.
     bool save_png(const std::string& path, std::string& error) const;
     void set_mouse_captured(bool on);
     void set_screen_saver(bool allowed);
+    // SDL's window and context, for Dear ImGui's back ends; null until open.
+    void* sdl_window() const;
+    void* gl_context() const;
+    // Every raw SDL event goes to `hook` first (the inspector); when it returns true the game
+    // does not see the event.
+    using RawHook = bool (*)(void* user, const void* sdl_event);
+    void set_raw_hook(RawHook hook, void* user);
     // Seconds from a steady clock.
     double seconds() const;
 

@@ -188,7 +188,7 @@ TEST_F(SceneLoading, ALoadCancelledBeforeItStartsNeverStarts) {
     screen.set_active(true);
     run(5);
     ASSERT_NE(d.op, nullptr) << "shown again, it waits its 5 s afresh and loads";
-    std::shared_ptr<eng::AsyncLoad> op = d.op;  // the switch frees the screen and its loader
+    auto op = d.op;  // the screen goes with its scene
     run(0.4);
     EXPECT_TRUE(op->done);
     EXPECT_EQ(e.scene().name, "next");
