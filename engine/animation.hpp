@@ -213,7 +213,7 @@ public:
     void play(std::string_view state, float normalized_time = 0);
     std::string_view current_state() const;
     bool is_in_state(std::string_view state) const { return current_state() == state; }
-    float state_time() const { return time_; }  // seconds into the current state
+    float state_time() const { return static_cast<float>(time_); }  // seconds into the current state
     float normalized_time() const;              // state time over its clip length (1 s without a clip)
     const AnimClip* clip(std::string_view name) const;
 
@@ -245,7 +245,7 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     std::map<std::string, float, std::less<>> damp_velocity_;
     std::string state_;  // empty: not started (the default state on first use)
-    float time_ = 0;
+    double time_ = 0;  // finite, whatever the speeds
     bool fresh_ = true;  // events at the state's start time have not fired yet
     ClipPlayer player_;
 };

@@ -30,7 +30,8 @@ const AnimState* AnimController::state(std::string_view n) const {
 
 Vec3 AnimCurve::sample(float t) const {
     if (keys.empty()) return {};
-    if (t <= keys.front().time) return keys.front().value;
+    // Written so that a NaN time takes the first key, never a place before the list.
+    if (!(t > keys.front().time)) return keys.front().value;
     if (t >= keys.back().time) return keys.back().value;
     auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const AnimKey& k) { return v < k.time; });
     const AnimKey& b = *it;
@@ -47,6 +48,17 @@ float AnimClip::duration() const {
     for (auto& e : events) d = std::max(d, e.time);
     return d;
 }
+
+namespace {
+// Clocks of animators and directors stay finite whatever speeds the scene or code gives them:
+// an infinite time wraps to NaN and ends up cast to an integer.
+constexpr double kMaxClock = 1e9;  // seconds, some thirty years
+double advance_clock(double t, double step) {
+    double next = t + step;
+    if (std::isnan(next)) return t;  // 0 times an infinite speed
+    return std::clamp(next, -kMaxClock, kMaxClock);
+}
+}  // namespace
 
 // ---------------------------------------------------------------- scene-file form
 
@@ -355,8 +367,13 @@ bool ClipPlayer::fire(const AnimClip& clip, Component& owner, float from, float 
     } else {
         // Each pass of the loop fires its events once; a huge step fires the last passes only.
         constexpr long kMaxPasses = 64;
-        long k0 = static_cast<long>(std::floor(std::min(from, to) / len)) - 1;
-        long k1 = static_cast<long>(std::floor(std::max(from, to) / len));
+        // In double and clamped: a tiny length and a long clock would pass the range of long.
+        auto pass = [len](float t) {
+            double k = std::floor(static_cast<double>(t) / len);
+            return std::isfinite(k) ? static_cast<long>(std::clamp(k, -1e15, 1e15)) : 0L;
+        };
+        long k0 = pass(std::min(from, to)) - 1;
+        long k1 = pass(std::max(from, to));
         if (k1 - k0 > kMaxPasses) forward ? (k0 = k1 - kMaxPasses) : (k1 = k0 + kMaxPasses);
         for (long k = k0; k <= k1; ++k)
             for (auto& e : clip.events) {
@@ -581,7 +598,7 @@ float Animator::state_length(const AnimState& s) const {
 
 float Animator::normalized_time() const {
     const AnimState* s = current();
-    return s ? time_ / state_length(*s) : 0;
+    return s ? static_cast<float>(time_ / state_length(*s)) : 0;
 }
 
 void Animator::enter(const AnimState& s, float normalized) {
@@ -656,17 +673,17 @@ void Animator::every_frame() {
     const std::string clip_name = s->clip;
     const std::string entered = state_;
     const bool loop = s->loop;
-    float from = time_;
-    time_ += Engine::get().time.delta * speed * s->speed;
+    auto from = static_cast<float>(time_);
+    time_ = advance_clock(time_, static_cast<double>(Engine::get().time.delta) * speed * s->speed);
     const AnimClip* c = clip(clip_name);
     bool fresh = fresh_;
     fresh_ = false;
     if (!c) return;
-    if (!player_.fire(*c, *this, from, time_, loop, fresh)) return;
+    if (!player_.fire(*c, *this, from, static_cast<float>(time_), loop, fresh)) return;
     // An event may have played another state or disabled this animator; the pose is theirs now.
     if (state_ != entered || !active_and_enabled()) return;
     c = clip(clip_name);
-    if (c) player_.apply(*c, object(), time_, loop);
+    if (c) player_.apply(*c, object(), static_cast<float>(time_), loop);
 }
 
 // ---------------------------------------------------------------- Director
@@ -699,7 +716,7 @@ void Director::every_frame() {
     if (!playing_) return;
     float len = length();
     float from = time;
-    float to = time + Engine::get().time.delta * speed_;
+    auto to = static_cast<float>(advance_clock(time, static_cast<double>(Engine::get().time.delta) * speed_));
     bool loop = wrap == DirectorWrap::Loop && len > 0;
     bool ended = false;
     if (!loop && len > 0) {

@@ -1,7 +1,9 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
+#include <limits>
 
 #include "engine/assert.hpp"
 #include "engine/scene_loader.hpp"
@@ -202,11 +204,23 @@ void Engine::compact(List l) {
 
 // ---- the frame ----
 
+bool TimeScale::set(float s) {
+    if (!std::isfinite(s) || s < 0) {
+        if (Engine* e = Engine::maybe())
+            e->log.error(fmt::format("Time scale {} refused: it must be a finite number, 0 or more (it stays {:g})", s,
+                                     value_));
+        return false;
+    }
+    value_ = s;
+    return true;
+}
+
 void Engine::frame(float real_dt) {
     ++time.frame;
     time.unscaled_delta = real_dt;
     double scaled = static_cast<double>(real_dt) * static_cast<double>(time.scale);
-    time.delta = static_cast<float>(scaled);
+    // A huge scale times the frame time may pass the float range: the cast would be undefined.
+    time.delta = static_cast<float>(std::min(scaled, static_cast<double>(std::numeric_limits<float>::max())));
     time.real_time += real_dt;
     time.time += scaled;
 

@@ -12,10 +12,26 @@
 
 namespace eng {
 
+// The global time scale: reads as a float; setting it refuses a scale that is not a finite
+// number of 0 or more (one error line, the scale stays as it was), since it reaches every clock.
+class TimeScale {
+public:
+    explicit TimeScale(float s) : value_(s) {}
+    TimeScale& operator=(float s) {
+        set(s);
+        return *this;
+    }
+    bool set(float s);  // false: refused
+    operator float() const { return value_; }
+
+private:
+    float value_;
+};
+
 struct Time {
     float delta = 0;           // scaled frame time
     float unscaled_delta = 0;  // real frame time
-    float scale = 1;           // global time scale
+    TimeScale scale{1};        // global time scale
     double time = 0;           // game seconds since start
     double real_time = 0;      // real seconds since start (simulated when headless)
     double physics_time = 0;   // game time already stepped by physics

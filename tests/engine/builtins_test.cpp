@@ -232,6 +232,50 @@ TEST_F(AnimatorTest, EventsCallOperationsOnTheObjectsBehaviours) {
     EXPECT_TRUE(logged("animation event \"stop_tire\" on /lone has no receiver"));
 }
 
+TEST_F(AnimatorTest, ClocksStayFiniteWhateverTheSpeeds) {
+    // Speeds whose product is infinite, on looping and held clips, with events: the pose stays
+    // on the keys and the clocks finite (before, the time became infinite, wrapped to NaN and
+    // was read before the key list and cast to an integer).
+    constexpr float kHuge = 3e38f;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float speed, state_speed;
+        bool loop;
+    };
+    for (const Case& c : {Case{"huge times huge, looping", kHuge, kHuge, true},
+                          Case{"huge times huge, held", kHuge, kHuge, false},
+                          Case{"infinite, looping", kInf, 1, true},
+                          Case{"minus infinite, looping", -kInf, 1, true},
+                          Case{"infinite, frozen clock", kInf, 0, true}}) {
+        auto& o = e.create_object(c.what);
+        auto& probe = o.add_component<Probe>();
+        auto& a = o.add_component<Animator>();
+        a.clips = {AnimClip{"spin", 0.5f, {{"", AnimProperty::Position, {{0, {0, 0, 0}}, {0.5f, {0, 4, 0}}}}},
+                            {{0.25f, "ping", nullptr}}}};
+        a.controller.states = {{"spin", "spin", c.state_speed, c.loop}};
+        a.speed = c.speed;
+        frames(5);
+        EXPECT_TRUE(std::isfinite(a.state_time())) << c.what;
+        EXPECT_TRUE(std::isfinite(a.normalized_time())) << c.what;
+        float y = o.local_position().y;
+        EXPECT_TRUE(y >= 0 && y <= 4) << c.what << ": pose " << y << " is off the keys";
+        EXPECT_LE(probe.pings, 5 * 65) << c.what << ": at most the last passes fire";
+        o.destroy();
+        frames(1);
+    }
+    // The timeline's clock too.
+    auto& o = e.create_object("timeline");
+    auto& d = o.add_component<Director>();
+    d.clip = AnimClip{"c", 1, {{"", AnimProperty::Position, {{0, {0, 0, 0}}, {1, {0, 1, 0}}}}}, {}};
+    d.wrap = DirectorWrap::Loop;
+    d.set_speed(kInf);
+    frames(3);
+    EXPECT_TRUE(std::isfinite(d.time));
+    EXPECT_TRUE(std::isfinite(o.local_position().y));
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_F(AnimatorTest, SetupErrorInAnEventIsLoggedAndPlayGoesOn) {
     auto& o = e.create_object("cut");
     auto& probe = o.add_component<Probe>();

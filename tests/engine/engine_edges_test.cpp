@@ -2,8 +2,10 @@
 // tries to bring things back, scene switches with work still queued, and the cost of a frame.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -443,6 +445,27 @@ TEST_F(Edges, AnyThrownValueIsOneErrorLineAndTheFrameGoesOn) {
     EXPECT_EQ(t.after, 2);
     EXPECT_EQ(errors(), 2);
     EXPECT_TRUE(logged("Setup error in EdgeThrower on /thrower (every frame): unknown error"));
+}
+
+TEST_F(Edges, TimeScaleRefusesWhatIsNotAFiniteNumberOfZeroOrMore) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    e.time.scale = 0.5f;
+    int refused = 0;
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, -1.0f, -1e-6f}) {
+        e.time.scale = bad;
+        EXPECT_FLOAT_EQ(e.time.scale, 0.5f) << bad << " was taken";
+        EXPECT_EQ(errors(), ++refused) << "one line for " << bad;
+    }
+    EXPECT_TRUE(logged_part("Time scale nan refused: it must be a finite number, 0 or more (it stays 0.5)"));
+    frames(1);
+    EXPECT_TRUE(std::isfinite(e.time.time));
+    // A huge but finite scale is taken; its frame delta stays within the float range.
+    EXPECT_TRUE(e.time.scale.set(3e38f));
+    e.frame(10);
+    EXPECT_TRUE(std::isfinite(e.time.delta));
+    EXPECT_TRUE(std::isfinite(e.time.time));
+    e.time.scale = 0;
+    EXPECT_FLOAT_EQ(e.time.scale, 0) << "0 pauses";
 }
 
 }  // namespace
