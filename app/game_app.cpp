@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
+#include "app/autoplay.hpp"
 #include "app/register_all.hpp"
 #include "app/scenario.hpp"
 #include "app/window_app.hpp"
@@ -57,6 +58,12 @@ int run(const Options& o) {
         }
         fmt::print("{}: all checks held ({} frames, {:.2f} s of game time)\n", o.scenario, e.time.frame, e.time.time);
         if (o.headless) return 0;
+    }
+
+    if (!o.autoplay.empty() && o.headless) {
+        int level = o.autoplay == "all" ? 1 : std::stoi(o.autoplay);
+        if (o.level > 0) level = o.level;
+        return autoplay_level(e, dt, level - 1, stdout);
     }
 
     if (o.scenario.empty()) {

@@ -18,6 +18,8 @@ struct Options {
     int window_height = 720;
     bool fullscreen = false;
     std::string screenshot;    // windowed: PNG of the last frame, then quit
+    std::string autoplay;      // "N" or "all": the automatic player plays (empty: a person does)
+    int level = 0;             // with autoplay: the level to play, 1..10 (0: the next unlocked)
     std::string quality;       // windowed: "low", "medium" or "high" (empty: saved, else measured)
     long bench_frames = 0;     // windowed: then time this many frames, print the figures and quit
     bool gles = false;         // windowed: OpenGL ES 3.0 instead of desktop OpenGL

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -34,6 +35,18 @@ int main(int argc, char** argv) {
         });
     cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
     cli.add_option("--screenshot", o.screenshot, "Save the window as a PNG after --frames frames (default 60; after a scenario, 1), then quit");
+    cli.add_option("--autoplay", o.autoplay,
+                   "Let the automatic player play: a level number, or \"all\" for levels 1 to 10 in order")
+        ->check([](const std::string& v) {
+            if (v == "all") return std::string();
+            int n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            return ec == std::errc{} && end == v.data() + v.size() && n >= 1 && n <= 10
+                       ? std::string()
+                       : std::string("expected a level number from 1 to 10, or all");
+        });
+    cli.add_option("--level", o.level, "With --autoplay: the level to play (default: the next one unlocked)")
+        ->check(CLI::Range(1, 10));
     cli.add_option("--quality", o.quality, "Picture quality: low, medium or high (default: the saved choice, else "
                                            "measured over the first frames)")
         ->check([](const std::string& s) {
@@ -56,6 +69,7 @@ int main(int argc, char** argv) {
     cli.add_option("--consent-region", o.consent_region, "Whether the player's consent is required here")
         ->check(CLI::IsMember({"required", "not-required"}));
     CLI11_PARSE(cli, argc, argv);
+    if (o.level > 0 && o.autoplay.empty()) o.autoplay = std::to_string(o.level);
     // A scenario runs headless, unless a window is to show where it ends.
     if (!o.scenario.empty() && o.screenshot.empty() && o.bench_frames <= 0) o.headless = true;
     if (o.assets_dir.empty()) o.assets_dir = plat::find_asset_folder(asset_folders);

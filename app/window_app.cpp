@@ -30,7 +30,7 @@ namespace app {
 namespace {
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr eng::Vec2 kTouchCanvas{1280, 720};  // the touch controls' canvas units
+constexpr eng::Vec2 kTouchDesign{1280, 720};  // the canvas size the touch controls are laid out for
 constexpr int kPointers = 11;                 // the mouse and ten fingers
 
 // One pointer held on the screen: what it pressed.
@@ -91,6 +91,8 @@ private:
     std::vector<double> times_;  // ms, of the frames being measured
     bool benching_ = false;
     int width_ = 0, height_ = 0;
+    plat::CanvasFitter fitter_;
+    eng::Vec2 touch_canvas_ = kTouchDesign;  // the touch controls' canvas units on this window
 };
 
 bool WindowLoop::choose_quality(std::string& error) {
@@ -151,7 +153,7 @@ void WindowLoop::pointer_down(const plat::Event& ev) {
     if (p.down) return;
     p = Press{};
     p.down = true;
-    eng::Vec2 at = plat::window_to_canvas({ev.x, ev.y}, kTouchCanvas);
+    eng::Vec2 at = plat::window_to_canvas({ev.x, ev.y}, touch_canvas_);
     e_.input.pointer = at;
     // Interface buttons on top take the press; anything else goes to the touch controls.
     plat::UiHit hit = plat::ui_hit(e_, {ev.x, ev.y}, scratch_);
@@ -166,7 +168,7 @@ void WindowLoop::pointer_down(const plat::Event& ev) {
 void WindowLoop::pointer_up(const plat::Event& ev) {
     Press& p = presses_[ev.pointer];
     if (!p.down) return;
-    e_.input.pointer = plat::window_to_canvas({ev.x, ev.y}, kTouchCanvas);
+    e_.input.pointer = plat::window_to_canvas({ev.x, ev.y}, touch_canvas_);
     if (eng::Object* h = p.handler.get()) {
         if (auto* pe = h->get_component<eng::PointerEvents>()) pe->pointer_up();
         // A click is a press and release on the same button.
@@ -199,9 +201,9 @@ void WindowLoop::handle(const plat::Event& ev) {
         case K::PointerMove: {
             if (ev.pointer == 0) mouse_ = {ev.x, ev.y};
             Press& p = presses_[ev.pointer];
-            if (p.down || ev.pointer == 0) e_.input.pointer = plat::window_to_canvas({ev.x, ev.y}, kTouchCanvas);
+            if (p.down || ev.pointer == 0) e_.input.pointer = plat::window_to_canvas({ev.x, ev.y}, touch_canvas_);
             if (p.down && p.touch_controls) {
-                eng::Vec2 at = plat::window_to_canvas({ev.x, ev.y}, kTouchCanvas);
+                eng::Vec2 at = plat::window_to_canvas({ev.x, ev.y}, touch_canvas_);
                 pkg::touch_move(at.x, at.y, ev.pointer);
             }
             break;
@@ -270,6 +272,10 @@ int WindowLoop::run() {
         raw_.tapped.clear();
         raw_.mouse_dx = raw_.mouse_dy = raw_.wheel = 0;
         window_.poll(events_);
+        // Canvases take the window's shape before presses are placed on them.
+        window_.drawable_size(width_, height_);
+        fitter_.fit(e_, width_, height_);
+        touch_canvas_ = plat::fitted_canvas_size(kTouchDesign, {static_cast<float>(width_), static_cast<float>(height_)});
         for (const plat::Event& ev : events_) handle(ev);
         if (!running_) break;
         if (int r = plat::graphics_quality::requested; r >= 0) {  // the settings panel's choice
@@ -303,6 +309,7 @@ int WindowLoop::run() {
             if (p.down && p.handler) ups.pressed = p.handler.get();
         ups.hovered = hovered_.get();
         window_.drawable_size(width_, height_);
+        fitter_.fit(e_, width_, height_);  // canvases the frame switched on
         scene_.render(e_, width_, height_);
         ui_.render(e_, width_, height_, ups);
 

@@ -24,6 +24,30 @@ void ui_canvases(eng::Engine& e, std::vector<eng::Canvas*>& out) {
         for (size_t j = i; j > 0 && out[j - 1]->sort_order > out[j]->sort_order; --j) std::swap(out[j - 1], out[j]);
 }
 
+eng::Vec2 fitted_canvas_size(eng::Vec2 design, eng::Vec2 window_px) {
+    if (!(design.x > 0) || !(design.y > 0) || !(window_px.x > 0) || !(window_px.y > 0)) return design;
+    float scale = std::min(window_px.x / design.x, window_px.y / design.y);
+    return {window_px.x / scale, window_px.y / scale};
+}
+
+void CanvasFitter::fit(eng::Engine& e, int width, int height) {
+    ui_canvases(e, scratch_);
+    eng::Vec2 px{static_cast<float>(width), static_cast<float>(height)};
+    for (eng::Canvas* c : scratch_) {
+        auto [it, fresh] = seen_.try_emplace(c);
+        Entry& en = it->second;
+        // A new canvas, one in a freed one's place, or one the game resized: its size is the design.
+        if (fresh || en.life.lock() != c->life() || !(c->reference_size == en.applied)) {
+            en.life = c->life();
+            en.design = c->reference_size;
+        }
+        en.applied = c->reference_size = fitted_canvas_size(en.design, px);
+    }
+    if (seen_.size() > 4 * scratch_.size() + 16)  // forget canvases long gone
+        for (auto it = seen_.begin(); it != seen_.end();)
+            it = it->second.life.expired() ? seen_.erase(it) : std::next(it);
+}
+
 eng::Vec2 window_to_canvas(eng::Vec2 w, eng::Vec2 reference) {
     return {w.x * reference.x, (1.0f - w.y) * reference.y};
 }

@@ -21,6 +21,26 @@ void ui_canvases(eng::Engine& e, std::vector<eng::Canvas*>& out);
 template <class F>
 void ui_walk(eng::Canvas& canvas, F&& visit);
 
+// Size a canvas laid out for `design` units takes on a window of `window_px` pixels: the design
+// scaled to fit, then grown along the window's longer side, so nothing stretches, everything laid
+// out for the design shape stays on the screen, and edge anchors follow the window's edges.
+eng::Vec2 fitted_canvas_size(eng::Vec2 design, eng::Vec2 window_px);
+
+// Keeps every top canvas sized for the window: its reference size becomes the fitted size of the
+// size the scene gave it, so layout, drawing and presses all see the same rectangles.
+class CanvasFitter {
+public:
+    void fit(eng::Engine& e, int width, int height);
+
+private:
+    struct Entry {
+        std::weak_ptr<eng::Life> life;
+        eng::Vec2 design, applied;
+    };
+    std::unordered_map<const eng::Canvas*, Entry> seen_;
+    std::vector<eng::Canvas*> scratch_;
+};
+
 // Window point (0..1 across, 0..1 down from the top) to a canvas's reference units.
 eng::Vec2 window_to_canvas(eng::Vec2 window01, eng::Vec2 reference);
 

@@ -291,25 +291,31 @@ void Window::finish() {
     if (impl_->gl) glFinish();
 }
 
-bool Window::save_png(const std::string& path, std::string& error) const {
-    int w = 0, h = 0;
+bool Window::read_pixels(std::vector<unsigned char>& out, int& w, int& h) const {
     drawable_size(w, h);
-    if (w <= 0 || h <= 0) {
-        error = "nothing drawn yet";
-        return false;
-    }
+    if (w <= 0 || h <= 0) return false;
     std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    // OpenGL rows run bottom-up; PNG rows top-down. The picture is opaque.
-    std::vector<unsigned char> flipped(px.size());
+    // OpenGL rows run bottom-up; pictures top-down. The picture is opaque.
+    out.resize(px.size());
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
-        std::copy_n(&px[static_cast<size_t>(h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
+        std::copy_n(&px[static_cast<size_t>(h - 1 - y) * row], row, &out[static_cast<size_t>(y) * row]);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return true;
+}
+
+bool Window::save_png(const std::string& path, std::string& error) const {
+    std::vector<unsigned char> px;
+    int w = 0, h = 0;
+    if (!read_pixels(px, w, h)) {
+        error = "nothing drawn yet";
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
         error = "could not write " + path;
         return false;
     }

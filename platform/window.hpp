@@ -59,6 +59,8 @@ public:
     // Waits until the GPU has done everything asked of it (a frame clock stops after this: with
     // the offscreen driver a swap returns at once).
     void finish();
+    // What has been drawn this frame (before swap): RGBA rows from the top, opaque.
+    bool read_pixels(std::vector<unsigned char>& out, int& w, int& h) const;
     // Writes what has been drawn this frame (before swap) to a PNG file.
     bool save_png(const std::string& path, std::string& error) const;
     void set_mouse_captured(bool on);

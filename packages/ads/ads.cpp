@@ -231,7 +231,10 @@ std::string_view format_name(Format f) {
 
 std::string AdError::text() const { return fmt::format("Code {}: {}", code, message); }
 
-void set_creatives(CreativeSource source) { g.creatives = std::move(source); }
+void set_creatives(CreativeSource source) {
+    attach();
+    g.creatives = std::move(source);
+}
 
 void initialize(std::function<void(const InitStatus&)> done) {
     attach();

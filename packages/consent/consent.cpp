@@ -17,6 +17,8 @@ struct State {
     bool updating = false;
     eng::Ref<eng::Object> form;  // the modal, while shown
     DoneCallback form_done;
+    float saved_scale = 1;  // the form stops the game behind it and gives its time back
+    float saved_volume = 1;
     int focus = 0;        // 0 consent, 1 do not consent
     float last_axis = 0;  // stick and arrows move the focus on their edges
 };
@@ -76,7 +78,7 @@ void open_form(DoneCallback done) {
         "but they are not chosen for you.\n\n"
         "The ads are the game's own. Nothing you do leaves this device.",
         22, {0.15f, 0.18f, 0.25f, 1}, eng::TextAlign::UpperLeft);
-    place(body.object(), {0, 1}, {1, 1}, {0, -215}, {-80, 220});
+    place(body.object(), {0, 1}, {1, 1}, {0, -200}, {-80, 200});
     eng::Object& yes = house::button(card, "Consent", "Consent", [] { answer_form(true); });
     place(yes, {0.5f, 0}, {0.5f, 0}, {-190, 70}, {320, 72});
     eng::Object& no = house::button(card, "Do not consent", "Do not consent", [] { answer_form(false); });
@@ -86,6 +88,11 @@ void open_form(DoneCallback done) {
     place(hint.object(), {0, 0}, {1, 0}, {0, 18}, {0, 24});
     g.form = eng::Ref<eng::Object>(&root);
     g.form_done = std::move(done);
+    eng::Engine& e = eng::engine();
+    g.saved_scale = e.time.scale;
+    g.saved_volume = e.listener_volume;
+    e.time.scale = 0;
+    e.listener_volume = 0;
     g.focus = 0;
     g.last_axis = 0;
     paint_focus();
@@ -199,8 +206,11 @@ void answer_form(bool consent) {
     g.status = Status::Obtained;
     eng::log(consent ? "Consent: the player consented to personalised ads"
                      : "Consent: the player declined; ads are requested as non-personalised only");
-    eng::engine().destroy(*g.form);
+    eng::Engine& e = eng::engine();
+    e.destroy(*g.form);
     g.form.reset();
+    e.time.scale = g.saved_scale;
+    e.listener_volume = g.saved_volume;
     deliver(g.form_done, std::nullopt);
     g.form_done = nullptr;
 }

@@ -5,6 +5,8 @@
 //
 // Every callback runs on the main thread at the start of a frame (see packages/ads/house.hpp).
 // Whether consent is required is the region setting; an unreachable network fails the update.
+// While the form is up it takes all input and holds the game: time scale 0, sound off; answering
+// gives back what it found.
 #include <functional>
 #include <memory>
 #include <string>

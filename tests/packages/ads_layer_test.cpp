@@ -216,8 +216,10 @@ TEST_F(AdsLayer, ConsentRequiredShowsTheFormAndKeepsTheAnswerAcrossRestarts) {
         EXPECT_EQ(err, none);
         ++flows;
     });
+    e.time.scale = 1;
     run(0.2);
     ASSERT_TRUE(consent::form_shown());
+    EXPECT_EQ(e.time.scale, 0) << "the game waits behind the form";
     EXPECT_NE(e.find_path("/Consent Form/Card/Text")->get_component<eng::Text>()->text.find("personalised ads"),
               std::string::npos);
     // Keys: right moves to "Do not consent", Enter answers.
@@ -227,6 +229,7 @@ TEST_F(AdsLayer, ConsentRequiredShowsTheFormAndKeepsTheAnswerAcrossRestarts) {
     e.input.press_key("return");
     e.frame(dt);
     EXPECT_FALSE(consent::form_shown());
+    EXPECT_EQ(e.time.scale, 1);
     e.frame(dt);
     EXPECT_EQ(flows, 1);
     EXPECT_TRUE(consent::can_request_ads());
