@@ -10,6 +10,7 @@
 #include "engine/builtin_register.hpp"
 #include "engine/director.hpp"
 #include "engine/hash.hpp"
+#include "engine/json_walk.hpp"
 
 namespace eng {
 
@@ -63,149 +64,54 @@ double advance_clock(double t, double step) {
 
 namespace {
 
-// LoadContext::fail does not return; the throw only tells the compiler so.
-[[noreturn]] void refuse(LoadContext& c, const std::string& why) {
-    c.fail(why);
-    throw std::runtime_error(why);
-}
-
-// Reads one JSON object, naming the place of every mistake ("controller.states[2].name: ...").
-class ObjReader {
-public:
-    ObjReader(const json& j, LoadContext& c, std::string where) : j_(j), c_(c), where_(std::move(where)) {
-        if (!j.is_object()) c_.fail(where_ + ": expected an object");
-    }
-    // Rejects keys this object does not know, so a misspelt key is not silently ignored.
-    void allow(std::initializer_list<const char*> keys) const {
-        for (auto it = j_.begin(); it != j_.end(); ++it) {
-            bool known = false;
-            for (auto* k : keys) known = known || it.key() == k;
-            if (!known) c_.fail(where_ + ": unknown key \"" + it.key() + "\"");
-        }
-    }
-    const json* get(const char* key) const {
-        auto it = j_.find(key);
-        return it == j_.end() ? nullptr : &*it;
-    }
-    std::string at(const char* key) const { return where_ + "." + key; }
-    std::string string(const char* key, bool required, std::string fallback = {}) const {
-        const json* v = get(key);
-        if (!v) {
-            if (required) c_.fail(at(key) + ": missing");
-            return fallback;
-        }
-        if (!v->is_string()) c_.fail(at(key) + ": expected a string");
-        return v->get<std::string>();
-    }
-    float number(const char* key, float fallback) const {
-        const json* v = get(key);
-        if (!v) return fallback;
-        if (!v->is_number()) c_.fail(at(key) + ": expected a number");
-        float f = v->get<float>();
-        if (!std::isfinite(f)) c_.fail(at(key) + ": expected a finite number");
-        return f;
-    }
-    bool boolean(const char* key, bool fallback) const {
-        const json* v = get(key);
-        if (!v) return fallback;
-        if (!v->is_boolean()) c_.fail(at(key) + ": expected true or false");
-        return v->get<bool>();
-    }
-    const json& array(const char* key) const {
-        static const json empty = json::array();
-        const json* v = get(key);
-        if (!v) return empty;
-        if (!v->is_array()) c_.fail(at(key) + ": expected a list");
-        return *v;
-    }
-    template <class E>
-    E enumeration(const char* key, E fallback) const {
-        const json* v = get(key);
-        if (!v) return fallback;
-        const auto& names = EnumNames<E>::names;
-        if (v->is_string())
-            for (size_t i = 0; i < names.size(); ++i)
-                if (v->get<std::string>() == names[i]) return static_cast<E>(i);
-        std::string list;
-        for (size_t i = 0; i < names.size(); ++i) list += (i ? ", " : "") + std::string(names[i]);
-        refuse(c_, at(key) + ": expected one of " + list);
-    }
-
-private:
-    const json& j_;
-    LoadContext& c_;
-    std::string where_;
-};
-
-std::string item(const std::string& where, const char* key, size_t i) {
-    return where + "." + key + "[" + std::to_string(i) + "]";
-}
-
-Vec3 read_vec3(const json& j, LoadContext& c, const std::string& where) {
-    auto num = [&](const json& v) {
-        if (!v.is_number()) c.fail(where + ": expected a vector [x, y, z]");
-        return v.get<float>();
-    };
-    if (j.is_array() && j.size() == 3) return {num(j[0]), num(j[1]), num(j[2])};
-    if (j.is_object() && j.size() == 3 && j.contains("x") && j.contains("y") && j.contains("z"))
-        return {num(j["x"]), num(j["y"]), num(j["z"])};
-    refuse(c, where + ": expected a vector [x, y, z]");
-}
-
-void read_clip(AnimClip& out, const json& j, LoadContext& c, const std::string& where) {
-    ObjReader r(j, c, where);
+void read_clip(AnimClip& out, const JsonAt& r) {
     r.allow({"name", "length", "curves", "events"});
     AnimClip clip;
-    clip.name = r.string("name", true);
+    clip.name = r.need("name").string();
     clip.length = r.number("length", 0);
-    if (clip.length < 0) c.fail(r.at("length") + ": must not be negative");
-    const json& curves = r.array("curves");
+    if (clip.length < 0) r.need("length").fail("must not be negative");
+    JsonAt curves = r.list("curves");
     for (size_t i = 0; i < curves.size(); ++i) {
-        std::string w = item(where, "curves", i);
-        ObjReader cr(curves[i], c, w);
+        JsonAt cr = curves.item(i);
         cr.allow({"path", "property", "keys"});
         AnimCurve curve;
-        curve.path = cr.string("path", false);
+        curve.path = cr.string("path", {});
         curve.property = cr.enumeration("property", AnimProperty::Position);
-        const json& keys = cr.array("keys");
-        if (keys.empty()) c.fail(cr.at("keys") + ": needs at least one key");
+        JsonAt keys = cr.list("keys");
+        if (keys.size() == 0) keys.fail("needs at least one key");
         for (size_t k = 0; k < keys.size(); ++k) {
-            std::string kw = item(w, "keys", k);
+            JsonAt kj = keys.item(k);
             AnimKey key;
-            const json& kj = keys[k];
-            if (kj.is_array() && kj.size() == 2 && kj[0].is_number()) {
-                key.time = kj[0].get<float>();
-                key.value = read_vec3(kj[1], c, kw);
-            } else if (kj.is_object()) {
-                ObjReader kr(kj, c, kw);
-                kr.allow({"time", "value"});
-                key.time = kr.number("time", 0);
-                const json* v = kr.get("value");
-                if (!v) c.fail(kr.at("value") + ": missing");
-                key.value = read_vec3(*v, c, kr.at("value"));
+            const json& kv = kj.value();
+            if (kv.is_array() && kv.size() == 2 && kv[0].is_number()) {
+                key.time = kj.item(0).number();
+                key.value = JsonAt(kv[1], kj.place()).vec3();
+            } else if (kv.is_object()) {
+                kj.allow({"time", "value"});
+                key.time = kj.number("time", 0);
+                key.value = kj.need("value").vec3();
             } else {
-                c.fail(kw + ": expected [time, [x, y, z]] or {\"time\": t, \"value\": [x, y, z]}");
+                kj.fail("expected [time, [x, y, z]] or {\"time\": t, \"value\": [x, y, z]}");
             }
-            if (!std::isfinite(key.time) || key.time < 0) c.fail(kw + ": time must be a number of seconds, 0 or more");
+            if (key.time < 0) kj.fail("time must be a number of seconds, 0 or more");
             curve.keys.push_back(key);
         }
         std::stable_sort(curve.keys.begin(), curve.keys.end(),
                          [](const AnimKey& a, const AnimKey& b) { return a.time < b.time; });
         clip.curves.push_back(std::move(curve));
     }
-    const json& events = r.array("events");
+    JsonAt events = r.list("events");
     for (size_t i = 0; i < events.size(); ++i) {
-        std::string w = item(where, "events", i);
-        ObjReader er(events[i], c, w);
+        JsonAt er = events.item(i);
         er.allow({"time", "operation", "argument"});
         AnimEvent e;
         e.time = er.number("time", 0);
-        if (e.time < 0) c.fail(er.at("time") + ": must not be negative");
-        e.operation = er.string("operation", true);
-        if (e.operation.empty()) c.fail(er.at("operation") + ": must name an operation");
-        if (const json* a = er.get("argument")) {
-            if (a->is_object() || a->is_array()) c.fail(er.at("argument") + ": expected a number, string or true/false");
-            e.argument = *a;
+        if (e.time < 0) er.need("time").fail("must not be negative");
+        e.operation = er.need("operation").string();
+        if (e.operation.empty()) er.need("operation").fail("must name an operation");
+        if (auto a = er.get("argument")) {
+            if (a->value().is_object() || a->value().is_array()) a->fail("expected a number, string or true/false");
+            e.argument = a->value();
         }
         clip.events.push_back(std::move(e));
     }
@@ -262,18 +168,19 @@ std::string AnimEventArg::text() const {
     return j.dump();
 }
 
-void FieldCodec<AnimClip>::read(AnimClip& v, const json& j, LoadContext& c) { read_clip(v, j, c, "clip"); }
+void FieldCodec<AnimClip>::read(AnimClip& v, const json& j, LoadContext&) { read_clip(v, JsonAt(j, "clip")); }
 std::string FieldCodec<AnimClip>::write(const AnimClip& v) { return clip_json(v).dump(); }
 
 // The `clips` field of an Animator: clip names must be unique, since states name them.
 static void read_clip_list(std::vector<AnimClip>& out, const json& j, LoadContext& c) {
     if (!j.is_array()) c.fail("clips: expected a list of clips");
+    JsonAt list(j, "clips");
     std::vector<AnimClip> clips(j.size());
     std::set<std::string> seen;
     for (size_t i = 0; i < j.size(); ++i) {
-        std::string w = "clips[" + std::to_string(i) + "]";
-        read_clip(clips[i], j[i], c, w);
-        if (!seen.insert(clips[i].name).second) c.fail(w + ".name: clip \"" + clips[i].name + "\" appears twice");
+        JsonAt at = list.item(i);
+        read_clip(clips[i], at);
+        if (!seen.insert(clips[i].name).second) at.need("name").fail("clip \"" + clips[i].name + "\" appears twice");
     }
     out = std::move(clips);
 }
@@ -283,83 +190,72 @@ static std::string write_clip_list(const std::vector<AnimClip>& v) {
     return j.dump();
 }
 
-void FieldCodec<AnimController>::read(AnimController& v, const json& j, LoadContext& c) {
-    const std::string where = "controller";
-    ObjReader r(j, c, where);
+void FieldCodec<AnimController>::read(AnimController& v, const json& j, LoadContext&) {
+    JsonAt r(j, "controller");
     r.allow({"parameters", "states", "transitions", "default_state"});
     AnimController out;
 
-    const json& params = r.array("parameters");
+    JsonAt params = r.list("parameters");
     for (size_t i = 0; i < params.size(); ++i) {
-        std::string w = item(where, "parameters", i);
-        ObjReader pr(params[i], c, w);
+        JsonAt pr = params.item(i);
         pr.allow({"name", "type", "default"});
         AnimParameter p;
-        p.name = pr.string("name", true);
-        if (p.name.empty()) c.fail(pr.at("name") + ": must not be empty");
-        if (!pr.get("type")) c.fail(pr.at("type") + ": missing (bool, float, int or trigger)");
+        p.name = pr.need("name").string();
+        if (p.name.empty()) pr.need("name").fail("must not be empty");
+        if (!pr.get("type")) JsonAt(pr.value(), pr.place() + ".type").fail("missing (bool, float, int or trigger)");
         p.type = pr.enumeration("type", AnimParamType::Float);
-        if (out.parameter(p.name)) c.fail(pr.at("name") + ": parameter \"" + p.name + "\" appears twice");
+        if (out.parameter(p.name)) pr.need("name").fail("parameter \"" + p.name + "\" appears twice");
         switch (p.type) {
             case AnimParamType::Bool: p.flag = pr.boolean("default", false); break;
             case AnimParamType::Float: p.number = pr.number("default", 0); break;
-            case AnimParamType::Int: {
-                const json* d = pr.get("default");
-                if (d && !d->is_number_integer()) c.fail(pr.at("default") + ": expected an integer");
-                p.integer = d ? d->get<int>() : 0;
-                break;
-            }
+            case AnimParamType::Int: p.integer = pr.integer("default", 0); break;
             case AnimParamType::Trigger:
-                if (pr.get("default")) c.fail(pr.at("default") + ": a trigger has no default");
+                if (auto d = pr.get("default")) d->fail("a trigger has no default");
                 break;
         }
         out.parameters.push_back(std::move(p));
     }
 
-    const json& states = r.array("states");
+    JsonAt states = r.list("states");
     for (size_t i = 0; i < states.size(); ++i) {
-        std::string w = item(where, "states", i);
-        ObjReader sr(states[i], c, w);
+        JsonAt sr = states.item(i);
         sr.allow({"name", "clip", "speed", "loop"});
         AnimState s;
-        s.name = sr.string("name", true);
-        if (s.name.empty() || s.name == "any") c.fail(sr.at("name") + ": a state needs a name other than \"any\"");
-        if (out.state(s.name)) c.fail(sr.at("name") + ": state \"" + s.name + "\" appears twice");
-        s.clip = sr.string("clip", false);
+        s.name = sr.need("name").string();
+        if (s.name.empty() || s.name == "any") sr.need("name").fail("a state needs a name other than \"any\"");
+        if (out.state(s.name)) sr.need("name").fail("state \"" + s.name + "\" appears twice");
+        s.clip = sr.string("clip", {});
         s.speed = sr.number("speed", 1);
         s.loop = sr.boolean("loop", true);
         out.states.push_back(std::move(s));
     }
 
-    out.default_state = r.string("default_state", false);
+    out.default_state = r.string("default_state", {});
     if (!out.default_state.empty() && !out.state(out.default_state))
-        c.fail(r.at("default_state") + ": no state \"" + out.default_state + "\"");
+        r.need("default_state").fail("no state \"" + out.default_state + "\"");
 
-    const json& transitions = r.array("transitions");
+    JsonAt transitions = r.list("transitions");
     for (size_t i = 0; i < transitions.size(); ++i) {
-        std::string w = item(where, "transitions", i);
-        ObjReader tr(transitions[i], c, w);
+        JsonAt tr = transitions.item(i);
         tr.allow({"from", "to", "conditions", "exit_time"});
         AnimTransition t;
-        t.from = tr.string("from", true);
-        t.to = tr.string("to", true);
-        if (t.from != "any" && !out.state(t.from)) c.fail(tr.at("from") + ": no state \"" + t.from + "\"");
-        if (!out.state(t.to)) c.fail(tr.at("to") + ": no state \"" + t.to + "\"");
-        if (tr.get("exit_time")) {
-            t.exit_time = tr.number("exit_time", 1);
-            if (*t.exit_time < 0) c.fail(tr.at("exit_time") + ": must not be negative");
+        t.from = tr.need("from").string();
+        t.to = tr.need("to").string();
+        if (t.from != "any" && !out.state(t.from)) tr.need("from").fail("no state \"" + t.from + "\"");
+        if (!out.state(t.to)) tr.need("to").fail("no state \"" + t.to + "\"");
+        if (auto ex = tr.get("exit_time")) {
+            t.exit_time = ex->number();
+            if (*t.exit_time < 0) ex->fail("must not be negative");
         }
-        const json& conds = tr.array("conditions");
+        JsonAt conds = tr.list("conditions");
         for (size_t k = 0; k < conds.size(); ++k) {
-            std::string cw = item(w, "conditions", k);
-            ObjReader cr(conds[k], c, cw);
+            JsonAt cr = conds.item(k);
             cr.allow({"parameter", "mode", "threshold"});
             AnimCondition cond;
-            cond.parameter = cr.string("parameter", true);
+            cond.parameter = cr.need("parameter").string();
             const AnimParameter* p = out.parameter(cond.parameter);
-            if (!p) c.fail(cr.at("parameter") + ": no parameter \"" + cond.parameter + "\"");
-            if (!cr.get("mode")) c.fail(cr.at("mode") + ": missing");
-            cond.mode = cr.enumeration("mode", AnimCondMode::True);
+            if (!p) cr.need("parameter").fail("no parameter \"" + cond.parameter + "\"");
+            cond.mode = cr.need("mode").enumeration<AnimCondMode>();
             cond.threshold = cr.number("threshold", 0);
             bool fits = false;
             switch (cond.mode) {
@@ -376,9 +272,9 @@ void FieldCodec<AnimController>::read(AnimController& v, const json& j, LoadCont
                 case AnimCondMode::Trigger: fits = p->type == AnimParamType::Trigger; break;
             }
             if (!fits)
-                c.fail(cr.at("mode") + ": \"" + EnumNames<AnimCondMode>::names[size_t(cond.mode)] +
-                       "\" does not apply to the " + EnumNames<AnimParamType>::names[size_t(p->type)] +
-                       " parameter \"" + p->name + "\"");
+                cr.need("mode").fail(std::string("\"") + EnumNames<AnimCondMode>::names[size_t(cond.mode)] +
+                                     "\" does not apply to the " + EnumNames<AnimParamType>::names[size_t(p->type)] +
+                                     " parameter \"" + p->name + "\"");
             t.conditions.push_back(std::move(cond));
         }
         // Nothing to wait for: leave when the state has played once.

@@ -1,5 +1,6 @@
 #include "engine/scene_file.hpp"
 
+#include "engine/json_walk.hpp"
 #include "engine/scene_loader.hpp"
 
 #include <algorithm>
@@ -81,68 +82,6 @@ bool read_file(const std::string& path, std::string& out, std::string& why) {
         return false;
     }
     return true;
-}
-
-// nlohmann's message, less its own prefix and position (we give ours from the byte offset).
-std::string parse_reason(const json::parse_error& e) {
-    std::string w = e.what();
-    size_t p = w.find("parse error");
-    if (p != std::string::npos) {
-        size_t colon = w.find(": ", p);
-        if (colon != std::string::npos) return w.substr(colon + 2);
-    }
-    return w;
-}
-
-// Parses JSON text; on failure returns false with "line L, column C: invalid JSON: ...".
-bool parse_json(std::string_view text, json& out, std::string& why) {
-    try {
-        out = json::parse(text.begin(), text.end());
-        return true;
-    } catch (const json::parse_error& e) {
-        size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        why = text_position(text, offset) + ": invalid JSON: " + parse_reason(e);
-        return false;
-    }
-}
-
-std::string type_word(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return "a boolean";
-        case json::value_t::string:
-            return "a string";
-        case json::value_t::array:
-            return "a list";
-        case json::value_t::object:
-            return "an object";
-        case json::value_t::binary:
-            return "binary data";
-        case json::value_t::discarded:
-            return "nothing";
-        default:
-            return "a number";
-    }
-}
-
-using Keys = std::span<const std::string_view>;
-
-// First key of `o` not in `allowed`, or null.
-const std::string* unknown_key(const json& o, Keys allowed) {
-    for (auto it = o.begin(); it != o.end(); ++it)
-        if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end()) return &it.key();
-    return nullptr;
-}
-
-std::string allowed_list(Keys allowed) {
-    std::string s;
-    for (auto a : allowed) {
-        if (!s.empty()) s += ", ";
-        s += a;
-    }
-    return s;
 }
 
 bool is_or_derives(const ClassInfo* c, std::string_view name) {
@@ -313,15 +252,15 @@ private:
         return cur;
     }
 
-    void check_keys(const json& o, Keys allowed, const Source& s, const std::string& place, const char* what) {
-        if (const std::string* k = unknown_key(o, allowed))
+    void check_keys(const json& o, JsonKeys allowed, const Source& s, const std::string& place, const char* what) {
+        if (const std::string* k = json_unknown_key(o, allowed))
             refuse(s, place + (place.empty() ? "" : ", ") + "key " + in_quotes(*k),
-                   std::string("unknown key") + what + " (known: " + allowed_list(allowed) + ")");
+                   std::string("unknown key") + what + " (known: " + json_key_list(allowed) + ")");
     }
 
     // ---- top level ----
     void read_scene(const json& doc, const Source& src) {
-        if (!doc.is_object()) refuse(src, "", "expected an object at the top, found " + type_word(doc));
+        if (!doc.is_object()) refuse(src, "", "expected an object at the top, found " + json_kind(doc));
         check_keys(doc, kSceneKeys, src, "", "");
 
         if (fs::exists(join(assets_, "materials.json"))) read_shared_materials();
@@ -329,14 +268,14 @@ private:
 
         if (auto it = doc.find("sky"); it != doc.end() && !it->is_null()) {
             auto why = attempt([&] {
-                if (!it->is_string()) fail("expected a material name, found " + type_word(*it));
+                if (!it->is_string()) fail("expected a material name, found " + json_kind(*it));
                 scene_->sky = material(it->get<std::string>());
             });
             if (why) refuse(src, "key \"sky\"", *why);
         }
 
         if (auto it = doc.find("objects"); it != doc.end()) {
-            if (!it->is_array()) refuse(src, "key \"objects\"", "expected a list, found " + type_word(*it));
+            if (!it->is_array()) refuse(src, "key \"objects\"", "expected a list, found " + json_kind(*it));
             Scope scope{&src, nullptr};
             const float n = static_cast<float>(it->size());
             for (size_t i = 0; i < it->size(); ++i) {
@@ -352,18 +291,18 @@ private:
         if (!read_file(src.label, text, why)) refuse(src, "", why);
         json doc;
         if (!parse_json(text, doc, why)) refuse(src, "", why);
-        if (!doc.is_object()) refuse(src, "", "expected an object at the top, found " + type_word(doc));
+        if (!doc.is_object()) refuse(src, "", "expected an object at the top, found " + json_kind(doc));
         check_keys(doc, kMaterialsFileKeys, src, "", "");
         if (auto it = doc.find("materials"); it != doc.end()) read_materials(*it, src);
     }
 
     void read_materials(const json& ms, const Source& src) {
-        if (!ms.is_object()) refuse(src, "key \"materials\"", "expected an object, found " + type_word(ms));
+        if (!ms.is_object()) refuse(src, "key \"materials\"", "expected an object, found " + json_kind(ms));
         for (auto it = ms.begin(); it != ms.end(); ++it) {
             const std::string& name = it.key();
             const json& m = it.value();
             std::string place = "material " + in_quotes(name);
-            if (!m.is_object()) refuse(src, place, "expected an object, found " + type_word(m));
+            if (!m.is_object()) refuse(src, place, "expected an object, found " + json_kind(m));
             check_keys(m, kMaterialKeys, src, place, " of a material");
             auto mat = std::make_unique<Material>();
             mat->name = name;
@@ -406,7 +345,7 @@ private:
     Object& build_entry(const json& e, Object* parent, size_t index, Scope& scope,
                         const std::string* rename = nullptr) {
         const Source& src = *scope.src;
-        if (!e.is_object()) refuse(src, entry_place(e, parent, index), "expected an object, found " + type_word(e));
+        if (!e.is_object()) refuse(src, entry_place(e, parent, index), "expected an object, found " + json_kind(e));
         // Deep enough for any real scene, and keeps a runaway file from exhausting the stack.
         if (++depth_ > kMaxDepth)
             refuse(src, entry_place(e, parent, index),
@@ -420,7 +359,7 @@ private:
         auto n = e.find("name");
         if (n == e.end()) refuse(src, entry_place(e, parent, index), "missing key \"name\"");
         if (!n->is_string())
-            refuse(src, entry_place(e, parent, index) + ", key \"name\"", "expected a string, found " + type_word(*n));
+            refuse(src, entry_place(e, parent, index) + ", key \"name\"", "expected a string, found " + json_kind(*n));
         Object& o = new_object(rename ? *rename : n->get<std::string>(), parent);
         if (src.prefab && !scope.prefab_root) scope.prefab_root = &o;
         check_keys(e, kObjectKeys, src, obj_place(o), " of an object");
@@ -429,7 +368,7 @@ private:
         if (auto cs = e.find("components"); cs != e.end()) add_components(*cs, o, scope, "components");
         if (auto ch = e.find("children"); ch != e.end()) {
             if (!ch->is_array())
-                refuse(src, obj_place(o) + ", key \"children\"", "expected a list, found " + type_word(*ch));
+                refuse(src, obj_place(o) + ", key \"children\"", "expected a list, found " + json_kind(*ch));
             for (size_t i = 0; i < ch->size(); ++i) build_entry((*ch)[i], &o, i, scope);
         }
         return o;
@@ -477,14 +416,14 @@ private:
     void add_components(const json& cs, Object& o, Scope& scope, const char* key) {
         const Source& src = *scope.src;
         if (!cs.is_array())
-            refuse(src, obj_place(o) + ", key " + in_quotes(key), "expected a list, found " + type_word(cs));
+            refuse(src, obj_place(o) + ", key " + in_quotes(key), "expected a list, found " + json_kind(cs));
         for (size_t i = 0; i < cs.size(); ++i) {
             const json& c = cs[i];
             auto place = [&] { return obj_place(o) + ", " + key + "[" + std::to_string(i) + "]"; };
-            if (!c.is_object()) refuse(src, place(), "expected an object, found " + type_word(c));
+            if (!c.is_object()) refuse(src, place(), "expected an object, found " + json_kind(c));
             auto t = c.find("type");
             if (t == c.end()) refuse(src, place(), "missing key \"type\"");
-            if (!t->is_string()) refuse(src, place() + ", key \"type\"", "expected a string, found " + type_word(*t));
+            if (!t->is_string()) refuse(src, place() + ", key \"type\"", "expected a string, found " + json_kind(*t));
             const std::string& type = t->get_ref<const std::string&>();
             std::string cplace = obj_place(o) + ", component " + type;
             const ClassInfo* info = Registry::get().find(type);
@@ -503,7 +442,7 @@ private:
             }
             if (auto f = c.find("fields"); f != c.end()) {
                 if (!f->is_object())
-                    refuse(src, cplace + ", key \"fields\"", "expected an object, found " + type_word(*f));
+                    refuse(src, cplace + ", key \"fields\"", "expected an object, found " + json_kind(*f));
                 pending_.push_back(PendingFields{comp, &*f, scope});
             }
         }
@@ -525,7 +464,7 @@ private:
         const Source& src = *scope.src;
         const json& pj = e["prefab"];
         auto key_place = [&] { return entry_place(e, parent, index) + ", key \"prefab\""; };
-        if (!pj.is_string()) refuse(src, key_place(), "expected a file name, found " + type_word(pj));
+        if (!pj.is_string()) refuse(src, key_place(), "expected a file name, found " + json_kind(pj));
         const std::string& file = pj.get_ref<const std::string&>();
         if (!inside_assets(file))
             refuse(src, key_place(), "prefab file " + in_quotes(file) + " must be inside the assets folder");
@@ -535,15 +474,15 @@ private:
             for (auto& p : prefab_stack_) chain += p + " -> ";
             refuse(src, key_place(), "prefab cycle: " + chain + norm);
         }
-        if (const std::string* k = unknown_key(e, kInstanceKeys))
+        if (const std::string* k = json_unknown_key(e, kInstanceKeys))
             refuse(src, entry_place(e, parent, index) + ", key " + in_quotes(*k),
-                   "unknown key of a prefab instance (known: " + allowed_list(kInstanceKeys) + ")");
+                   "unknown key of a prefab instance (known: " + json_key_list(kInstanceKeys) + ")");
 
         // Where the instance lands, for messages about the prefab's own content.
         std::string up = parent ? parent->path() : std::string();
         auto n = e.find("name");
         if (n != e.end() && !n->is_string())
-            refuse(src, entry_place(e, parent, index) + ", key \"name\"", "expected a string, found " + type_word(*n));
+            refuse(src, entry_place(e, parent, index) + ", key \"name\"", "expected a string, found " + json_kind(*n));
         if (!rename && n != e.end()) rename = &n->get_ref<const std::string&>();
         bool named = rename != nullptr;
         const std::string& scene_label = sources_.front().label;
@@ -575,13 +514,13 @@ private:
     void apply_overrides(const json& ov, Object& root, Scope& scope, const std::string& prefab_file) {
         const Source& src = *scope.src;
         std::string place = obj_place(root) + ", key \"overrides\"";
-        if (!ov.is_object()) refuse(src, place, "expected an object, found " + type_word(ov));
+        if (!ov.is_object()) refuse(src, place, "expected an object, found " + json_kind(ov));
         std::vector<std::pair<Object*, const json*>> targets;
         for (auto it = ov.begin(); it != ov.end(); ++it) {
             Object* t = below(root, it.key());
             if (!t) refuse(src, place, "no object at " + in_quotes(it.key()) + " in prefab " + prefab_file);
             if (!it.value().is_object())
-                refuse(src, place + " " + in_quotes(it.key()), "expected an object, found " + type_word(it.value()));
+                refuse(src, place + " " + in_quotes(it.key()), "expected an object, found " + json_kind(it.value()));
             targets.emplace_back(t, &it.value());
         }
         for (auto& [t, o] : targets) {
@@ -592,7 +531,7 @@ private:
             apply_object_keys(oj, obj, src, true);
             if (auto cs = oj.find("components"); cs != oj.end()) {
                 if (!cs->is_object())
-                    refuse(src, oplace + ", key \"components\"", "expected an object, found " + type_word(*cs));
+                    refuse(src, oplace + ", key \"components\"", "expected an object, found " + json_kind(*cs));
                 for (auto c = cs->begin(); c != cs->end(); ++c) {
                     const std::string& type = c.key();
                     std::string cplace = obj_place(obj) + ", component " + type + " (override)";
@@ -605,7 +544,7 @@ private:
                         }
                     if (!comp) refuse(src, cplace, "the object has no component " + type);
                     if (!c.value().is_object())
-                        refuse(src, cplace, "expected an object of field values, found " + type_word(c.value()));
+                        refuse(src, cplace, "expected an object of field values, found " + json_kind(c.value()));
                     pending_.push_back(PendingFields{comp, &c.value(), scope});
                 }
             }
@@ -654,17 +593,6 @@ private:
 
 }  // namespace
 
-std::string text_position(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    size_t line = 1, line_start = 0;
-    for (size_t i = 0; i < offset; ++i)
-        if (text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
-}
-
 std::unique_ptr<Scene> build_scene_from_text(const std::string& assets_dir, const SceneEntry& entry,
                                              std::string_view text, std::string& error) {
     Loader loader(assets_dir, entry);
@@ -706,10 +634,10 @@ std::vector<SceneEntry> load_scene_list(const std::string& assets_dir, Log& log)
         return out;
     }
     if (!doc.is_object()) {
-        err("expected an object at the top, found " + type_word(doc));
+        err("expected an object at the top, found " + json_kind(doc));
         return out;
     }
-    if (const std::string* k = unknown_key(doc, kListKeys))
+    if (const std::string* k = json_unknown_key(doc, kListKeys))
         err("key " + in_quotes(*k) + ": unknown key (known: scenes)");
     auto scenes = doc.find("scenes");
     if (scenes == doc.end()) {
@@ -717,7 +645,7 @@ std::vector<SceneEntry> load_scene_list(const std::string& assets_dir, Log& log)
         return out;
     }
     if (!scenes->is_array()) {
-        err("key \"scenes\": expected a list, found " + type_word(*scenes));
+        err("key \"scenes\": expected a list, found " + json_kind(*scenes));
         return out;
     }
     std::set<int> indices;
@@ -726,12 +654,12 @@ std::vector<SceneEntry> load_scene_list(const std::string& assets_dir, Log& log)
         const json& s = (*scenes)[i];
         std::string place = "scenes[" + std::to_string(i) + "]";
         if (!s.is_object()) {
-            err(place + ": expected an object, found " + type_word(s));
+            err(place + ": expected an object, found " + json_kind(s));
             continue;
         }
         if (auto n = s.find("name"); n != s.end() && n->is_string())
             place += " (" + in_quotes(n->get<std::string>()) + ")";
-        if (const std::string* k = unknown_key(s, kListEntryKeys)) {
+        if (const std::string* k = json_unknown_key(s, kListEntryKeys)) {
             err(place + ", key " + in_quotes(*k) + ": unknown key (known: index, name, file)");
             continue;
         }

@@ -341,6 +341,15 @@ TEST_F(AnimatorTest, SceneFileDefinesControllerAndClips) {
          "clips[0].curves[0].keys[0]: expected a vector [x, y, z]"},
         {R"({"clips": [{"name": "c"}, {"name": "c"}]})", "clips[1].name: clip \"c\" appears twice"},
         {R"({"clips": [{"name": "c", "events": [{"time": 1}]}]})", "clips[0].events[0].operation: missing"},
+        // Numbers a float or an int cannot hold are refused, never converted.
+        {R"({"controller": {"parameters": [{"name": "n", "type": "int", "default": 5000000000}]}})",
+         "controller.parameters[0].default: expected an integer"},
+        {R"({"controller": {"states": [{"name": "a", "speed": 1e300}]}})",
+         "controller.states[0].speed: expected a finite number"},
+        {R"({"clips": [{"name": "c", "curves": [{"keys": [[1e40, [0, 0, 0]]]}]}]})",
+         "clips[0].curves[0].keys[0][0]: expected a finite number"},
+        {R"({"clips": [{"name": "c", "curves": [{"keys": [[0, [1e39, 0, 0]]]}]}]})",
+         "clips[0].curves[0].keys[0]: expected a vector [x, y, z]"},
     };
     for (const Bad& b : bad) {
         std::string why;
