@@ -167,30 +167,30 @@ bool primitive_mesh(std::string_view name, std::vector<Vec3>& v, std::vector<int
 }  // namespace
 
 bool MeshCollider::mesh(std::vector<Vec3>& v, std::vector<int>& idx, std::string& error) const {
-    const std::string& primitive = this->primitive;
-    const std::vector<Vec3>& vertices = this->vertices;
-    const std::vector<int>& indices = this->indices;
-    if (!primitive.empty()) {
-        if (primitive_mesh(primitive, v, idx)) return true;
-        error = "unknown primitive \"" + primitive + "\" (expected cube, plane or quad)";
+    const std::string& prim = primitive;
+    const std::vector<Vec3>& verts = vertices;
+    const std::vector<int>& tris = indices;
+    if (!prim.empty()) {
+        if (primitive_mesh(prim, v, idx)) return true;
+        error = "unknown primitive \"" + prim + "\" (expected cube, plane or quad)";
         return false;
     }
-    if (indices.size() % 3 != 0) {
-        error = fmt::format("{} indices do not make whole triangles", indices.size());
+    if (tris.size() % 3 != 0) {
+        error = fmt::format("{} indices do not make whole triangles", tris.size());
         return false;
     }
-    for (size_t i = 0; i < indices.size(); ++i)
-        if (indices[i] < 0 || static_cast<size_t>(indices[i]) >= vertices.size()) {
-            error = fmt::format("index {} (at {}) is outside the {} vertices", indices[i], i, vertices.size());
+    for (size_t i = 0; i < tris.size(); ++i)
+        if (tris[i] < 0 || static_cast<size_t>(tris[i]) >= verts.size()) {
+            error = fmt::format("index {} (at {}) is outside the {} vertices", tris[i], i, verts.size());
             return false;
         }
-    for (const Vec3& p : vertices)
+    for (const Vec3& p : verts)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
             error = "a vertex is not a finite number";
             return false;
         }
-    v = vertices;
-    idx = indices;
+    v = verts;
+    idx = tris;
     return true;
 }
 
