@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -187,13 +188,16 @@ int run(const Options& o) {
         if (o.headless) return 0;
     }
 
-    if (!o.autoplay.empty() && o.headless) {
+    std::unique_ptr<Autoplay> player;
+    if (!o.autoplay.empty()) {
         int level = o.autoplay == "all" ? 1 : std::stoi(o.autoplay);
         if (o.level > 0) level = o.level;
-        return autoplay_level(e, dt, level - 1, stdout);
+        if (o.headless) return autoplay_level(e, dt, level - 1, stdout);
+        if (int r = open_level(e, level - 1, stdout); r != 0) return r;
+        player = std::make_unique<Autoplay>(e, stdout);
     }
 
-    if (o.scenario.empty()) {
+    if (o.scenario.empty() && !player) {
         // The first scene: --scene by build index or name, else index 0, else the first one listed
         // (while the front-end scenes are not built, that is the gameplay scene).
         int index = 0;
