@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -187,13 +189,29 @@ int run(const Options& o) {
         if (o.headless) return 0;
     }
 
-    if (!o.autoplay.empty() && o.headless) {
-        int level = o.autoplay == "all" ? 1 : std::stoi(o.autoplay);
-        if (o.level > 0) level = o.level;
-        return autoplay_level(e, dt, level - 1, stdout);
+    // The automatic player: one level, or the whole road from the first scene.
+    std::function<int(float)> player;
+    if (!o.autoplay.empty()) {
+        bool all = o.autoplay == "all" && o.level == 0;
+        int level = o.level > 0 ? o.level : all ? 1 : std::stoi(o.autoplay);
+        if (o.headless) return all ? autoplay_all(e, dt, stdout) : autoplay_level(e, dt, level - 1, stdout);
+        if (all) {
+            const eng::SceneEntry* first = e.find_scene(0);
+            if (!first || !e.open_scene_now(*first)) return 2;
+            player = [road = std::make_shared<Road>(e, stdout)](float step) { return road->step(step); };
+        } else {
+            if (int r = open_level(e, level - 1, stdout); r != 0) return r;
+            player = [a = std::make_shared<Autoplay>(e, stdout)](float step) {
+                switch (a->step(step)) {
+                    case Autoplay::Result::Won: return 0;
+                    case Autoplay::Result::Lost: fmt::print("lost: {}\n", a->reason()); return 1;
+                    default: return -1;
+                }
+            };
+        }
     }
 
-    if (o.scenario.empty()) {
+    if (o.scenario.empty() && !player) {
         // The first scene: --scene by build index or name, else index 0, else the first one listed
         // (while the front-end scenes are not built, that is the gameplay scene).
         int index = 0;
@@ -221,6 +239,7 @@ int run(const Options& o) {
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
         // Screenshots and measurements step a fixed frame time, so the same run shows the same.
         if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;
+        w.before_frame = player;
         return run_window(e, w);
     }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());
