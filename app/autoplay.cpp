@@ -69,7 +69,9 @@ bool window_centre(eng::Object& o, eng::Vec2& out) {
 Autoplay::Autoplay(eng::Engine& e, std::FILE* out) : e_(e), out_(out) {}
 
 void Autoplay::say(const std::string& line) {
-    if (out_) fmt::print(out_, "[{:7.1f} s] {}\n", e_.time.time, line);
+    if (!out_) return;
+    fmt::print(out_, "[{:7.1f} s] {}\n", e_.time.time, line);
+    std::fflush(out_);
 }
 
 std::string Autoplay::clock() const {
@@ -346,7 +348,7 @@ Autoplay::Result Autoplay::step(float dt) {
     return Result::Playing;
 }
 
-int autoplay_level(eng::Engine& e, float dt, int level_index, std::FILE* out) {
+int open_level(eng::Engine& e, int level_index, std::FILE* out) {
     game::level_manager::current_level = level_index;
     const eng::SceneEntry* gameplay = e.find_scene("gameplay");
     if (!gameplay || !e.open_scene_now(*gameplay)) return 2;
@@ -356,6 +358,11 @@ int autoplay_level(eng::Engine& e, float dt, int level_index, std::FILE* out) {
         return 2;
     }
     if (out) fmt::print(out, "playing level {}\n", level_index + 1);
+    return 0;
+}
+
+int autoplay_level(eng::Engine& e, float dt, int level_index, std::FILE* out) {
+    if (int r = open_level(e, level_index, out); r != 0) return r;
     Autoplay a(e, out);
     // A level is a few minutes; an hour of game time without an end is a fault of its own.
     for (long frame = 0; frame < static_cast<long>(3600 / dt); ++frame) {

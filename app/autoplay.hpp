@@ -60,6 +60,9 @@ private:
     eng::Object* joystick_ = nullptr;
 };
 
+// Opens the gameplay scene on that level (index from 0); 0, or 2 when there is no such level.
+int open_level(eng::Engine& e, int level_index, std::FILE* out);
+
 // Plays the level in the gameplay scene headless until it is won or lost; the exit code: 0 won,
 // 1 lost (the reason is printed), 2 no such level.
 int autoplay_level(eng::Engine& e, float dt, int level_index, std::FILE* out);

@@ -11,7 +11,7 @@ struct Options {
     std::string assets_dir = "assets";
     double frame_time = 0.02;  // headless: fixed seconds per frame
     std::string scenario;
-    long frames = -1;          // headless without a scenario: frames to run (-1: until quit)
+    long frames = 0;           // frames to run, then quit (0: until the game or the player quits)
     bool fresh = false;        // memory-only preferences: nothing read or written
     std::string scene;         // scene to start in, by name or build index (empty: index 0)
     int window_width = 1280;   // windowed runs
@@ -29,6 +29,14 @@ struct Options {
     std::string consent_region;  // "required" / "not-required"; empty: the settings' own
 };
 
+// The largest --frames: about 23 days of play at 50 frames a second.
+constexpr long kMaxFrames = 100'000'000;
+
+// Reads the command line into `o`. Returns -1 to go on; else the exit code, with the help,
+// the version or the error already printed.
+int parse_command_line(int argc, const char* const* argv, Options& o);
+// The --help text.
+std::string command_line_help();
 // Applies the ads and consent settings of the options; false with the reason.
 bool apply_ads_settings(const Options& o, std::string& error);
 

@@ -1,23 +1,72 @@
+// Reading scenario files, the verb and check tables, and the runner's own machinery. The rows
+// themselves are in scenario_verbs.cpp and scenario_checks.cpp.
 #include "app/scenario.hpp"
 
+#include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <fmt/format.h>
-#include <fstream>
-#include <sstream>
 
-#include "engine/interface.hpp"
-#include "engine/physics.hpp"
+#include "app/scenario_rows.hpp"
+#include "packages/input_devices.hpp"
 
 namespace app {
 
+// ---------------------------------------------------------------- words and numbers
+
+std::string printable(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7f) {
+            out += ch;
+            continue;
+        }
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += fmt::format("\\x{:02x}", c);
+        }
+    }
+    return out;
+}
+
+bool scenario_number(std::string_view s, double& v) {
+    if (s.empty() || s.size() > 64) return false;
+    char buf[65];
+    s.copy(buf, s.size());
+    buf[s.size()] = '\0';
+    char* end = nullptr;
+    v = std::strtod(buf, &end);
+    return end == buf + s.size() && std::isfinite(v);
+}
+
+bool scenario_int(std::string_view s, int& v) {
+    double d;
+    if (!scenario_number(s, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) return false;
+    v = static_cast<int>(d);
+    return true;
+}
+
+bool scenario_frame_count(double seconds, double per_frame, long& n) {
+    double f = seconds / per_frame;
+    if (!(f >= 0) || f > 1e9) return false;
+    n = std::lround(f);
+    return true;
+}
+
 namespace {
 
-bool split_words(const std::string& line, std::vector<std::string>& out, std::string& error) {
-    out.clear();
+bool split_words(std::string_view line, ScenarioLine& l, std::string& error) {
+    l.words.clear();
+    l.quoted = 0;
     size_t i = 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (i < line.size()) {
         char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (blank(c)) {
             ++i;
             continue;
         }
@@ -44,88 +93,158 @@ bool split_words(const std::string& line, std::vector<std::string>& out, std::st
                 error = "unclosed quote";
                 return false;
             }
-            out.push_back(std::move(w));
+            if (l.words.size() < 64) l.quoted |= uint64_t{1} << l.words.size();
+            l.words.push_back(std::move(w));
             continue;
         }
         size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
-        out.push_back(line.substr(i, j - i));
+        while (j < line.size() && !blank(line[j])) ++j;
+        l.words.emplace_back(line.substr(i, j - i));
         i = j;
     }
     return true;
 }
 
-bool parse_number(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(v);
+std::string count_reason(const ScenarioVerb& v, size_t n) {
+    if (n >= v.min_words && (v.max_words == 0 || n <= v.max_words)) return {};
+    return fmt::format("\"{}\" needs {} {} words, found {}; usage: {}", v.name,
+                       v.max_words == v.min_words ? "exactly" : n < v.min_words ? "at least" : "at most",
+                       n < v.min_words ? v.min_words : v.max_words, n, v.usage);
 }
 
-// A whole number within the range of a 32-bit int (counts, keys' values, arguments).
-bool parse_int(const std::string& s, int& v) {
-    double d;
-    if (!parse_number(s, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) return false;
-    v = static_cast<int>(d);
-    return true;
-}
+// ---------------------------------------------------------------- tables
 
-// Frames to run for `seconds` at `per_frame` seconds each; false past what a run could ever do.
-bool frame_count(double seconds, double per_frame, long& n) {
-    double f = seconds / per_frame;
-    if (!(f >= 0) || f > 1e9) return false;
-    n = std::lround(f);
-    return true;
-}
+struct Tables {
+    std::vector<ScenarioVerb> verbs;
+    std::vector<ScenarioCheck> checks;
+    bool ready = false;
+};
 
-// Numbers compare with a small tolerance, everything else exactly.
-bool values_match(const std::string& want, const std::string& got) {
-    double a, b;
-    if (parse_number(want, a) && parse_number(got, b)) return std::fabs(a - b) <= 1e-3 * std::max(1.0, std::fabs(a));
-    return want == got;
+Tables& tables() {
+    static Tables t;
+    if (!t.ready) {
+        t.ready = true;  // first, so the registrations below can add to it
+        register_builtin_verbs();
+        register_builtin_checks();
+        register_scenario_extensions();
+    }
+    return t;
 }
-
-const std::vector<std::string> kVerbs = {"scene", "frames", "wait", "timescale", "tap", "call", "trigger", "key",
-                                         "axis", "button", "pref", "expect", "mark", "until", "log"};
 
 }  // namespace
 
-bool parse_scenario_text(const std::string& name, const std::string& text, Scenario& out, std::string& error) {
+const std::vector<ScenarioVerb>& scenario_verbs() { return tables().verbs; }
+const std::vector<ScenarioCheck>& scenario_checks() { return tables().checks; }
+
+const ScenarioVerb* find_scenario_verb(std::string_view name) {
+    for (auto& v : tables().verbs)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+const ScenarioCheck* find_scenario_check(std::string_view name) {
+    for (auto& c : tables().checks)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void add_scenario_verb(ScenarioVerb v) {
+    assert(v.run && "a scenario verb needs a handler");
+    assert(!find_scenario_verb(v.name) && "scenario verb added twice");
+    tables().verbs.push_back(std::move(v));
+}
+
+void add_scenario_check(ScenarioCheck c) {
+    assert((c.test != nullptr) != (c.value != nullptr) && "a scenario check is a predicate or a value");
+    assert(c.name != "not" && !find_scenario_check(c.name) && "scenario check added twice");
+    tables().checks.push_back(std::move(c));
+}
+
+std::string read_check(Words w) {
+    if (w.empty()) return "a check is missing";
+    if (w[0] == "not") {
+        if (w.size() < 2) return "\"not\" needs a check after it";
+        return read_check(w.subspan(1));
+    }
+    const ScenarioCheck* c = find_scenario_check(w[0]);
+    if (!c) return fmt::format("unknown check \"{}\"", w[0]);
+    size_t have = w.size() - 1;
+    if (c->test && have != c->args)
+        return fmt::format("check \"{}\" needs {} words after it, found {}; usage: {}", c->name, c->args, have,
+                           c->usage);
+    if (c->value && have < c->args + 1)
+        return fmt::format("check \"{}\" needs a value to compare; usage: {}", c->name, c->usage);
+    return {};
+}
+
+// ---------------------------------------------------------------- reading
+
+bool parse_scenario_text(const std::string& name, std::string_view text, Scenario& out, std::string& error) {
     out.file = name;
     out.lines.clear();
-    std::istringstream in(text);
-    std::string line;
+    auto refuse = [&](int n, std::string_view why) {
+        error = printable(fmt::format("{}:{}: {}", name, n, why));
+        return false;
+    };
+    if (text.size() > kMaxScenarioBytes)
+        return refuse(0, fmt::format("the file is larger than {} MB", kMaxScenarioBytes >> 20));
     int n = 0;
-    while (std::getline(in, line)) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
         ++n;
+        if (line.size() > kMaxScenarioLine)
+            return refuse(n, fmt::format("the line is longer than {} KB", kMaxScenarioLine >> 10));
         ScenarioLine l;
         l.number = n;
-        l.text = line;
         std::string why;
-        if (!split_words(line, l.words, why)) {
-            error = fmt::format("{}:{}: {}", name, n, why);
-            return false;
-        }
+        if (!split_words(line, l, why)) return refuse(n, why);
         if (l.words.empty()) continue;
-        if (std::find(kVerbs.begin(), kVerbs.end(), l.words[0]) == kVerbs.end()) {
-            error = fmt::format("{}:{}: unknown verb \"{}\"", name, n, l.words[0]);
-            return false;
-        }
+        const ScenarioVerb* v = find_scenario_verb(l.words[0]);
+        if (!v) return refuse(n, fmt::format("unknown verb \"{}\"", l.words[0]));
+        why = count_reason(*v, l.words.size());
+        if (why.empty() && v->read) why = v->read(l);
+        if (!why.empty()) return refuse(n, why);
+        l.text = line;
         out.lines.push_back(std::move(l));
     }
     return true;
 }
 
 bool parse_scenario_file(const std::string& path, Scenario& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        error = fmt::format("{}: cannot open the scenario file", path);
+        error = printable(fmt::format("{}: cannot open the scenario file", path));
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return parse_scenario_text(path, ss.str(), out, error);
+    // Read at most one byte past the cap: endless or huge inputs stop there.
+    std::string text;
+    char buf[1 << 16];
+    size_t got;
+    while (text.size() <= kMaxScenarioBytes && (got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+    bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed) {
+        error = printable(fmt::format("{}: cannot read the scenario file", path));
+        return false;
+    }
+    if (text.size() > kMaxScenarioBytes) {
+        error = printable(fmt::format("{}: the file is larger than {} MB", path, kMaxScenarioBytes >> 20));
+        return false;
+    }
+    return parse_scenario_text(path, text, out, error);
 }
+
+// ---------------------------------------------------------------- running
+
+ScenarioRunner::ScenarioRunner(eng::Engine& e, float frame_time) : e_(e), dt_(frame_time) {
+    assert(std::isfinite(frame_time) && frame_time > 0 && "scenario frame time must be positive");
+}
+
+ScenarioRunner::~ScenarioRunner() = default;
 
 bool ScenarioRunner::run(const Scenario& s) {
     current_ = &s;
@@ -142,362 +261,174 @@ bool ScenarioRunner::run(const Scenario& s) {
     return true;
 }
 
-bool ScenarioRunner::fail(const ScenarioLine& l, const std::string& what) {
-    failure_ = fmt::format("{}:{}: {}", current_ ? current_->file : "?", l.number, what);
+bool ScenarioRunner::step(const ScenarioLine& l) {
+    if (l.words.empty()) return true;
+    const ScenarioVerb* v = find_scenario_verb(l.words[0]);
+    if (!v) return fail(l, fmt::format("unknown verb \"{}\"", l.words[0]));
+    // Lines made in code skip the reader: hold them to the same rules.
+    std::string why = count_reason(*v, l.words.size());
+    if (why.empty() && v->read) why = v->read(l);
+    if (!why.empty()) return fail(l, why);
+    return v->run(*this, l);
+}
+
+bool ScenarioRunner::fail(const ScenarioLine& l, std::string_view what) {
+    failure_ = printable(fmt::format("{}:{}: {}", current_ ? current_->file : "?", l.number, what));
     return false;
 }
 
+void ScenarioRunner::frame() {
+    if (!held_axis_.empty()) e_.input.set_axis(held_axis_, held_axis_value_);
+    if (keys_) {
+        keys_->update(*raw_, dt_, e_.input);
+        raw_->tapped.clear();
+    }
+    e_.frame(dt_);
+}
+
 void ScenarioRunner::frames(long n) {
-    for (long i = 0; i < n; ++i) e_.frame(dt_);
+    for (long i = 0; i < n; ++i) frame();
 }
 
-bool ScenarioRunner::need(const ScenarioLine& l, size_t n) {
-    if (l.words.size() >= n) return true;
-    return fail(l, fmt::format("\"{}\" needs {} words, found {}", l.words[0], n, l.words.size()));
+void ScenarioRunner::keyboard() {
+    if (keys_) return;
+    keys_ = std::make_unique<pkg::KeyboardMouseMapper>();
+    raw_ = std::make_unique<pkg::KeyboardMouseState>();
 }
 
-eng::Object* ScenarioRunner::resolve(const std::string& path) const {
-    if (path.rfind("//", 0) == 0) return e_.find_any(path.substr(2));
-    if (!path.empty() && path[0] == '/') return e_.find_path(path);
-    if (!path.empty() && path[0] == '@') {
-        std::string cls = path.substr(1);
+void ScenarioRunner::key_tap(const std::string& name) {
+    keyboard();
+    raw_->tapped.insert(name);
+}
+
+void ScenarioRunner::key_hold(const std::string& name, bool held) {
+    keyboard();
+    if (held) {
+        raw_->held.insert(name);
+        return;
+    }
+    // Let go now, so the lines after the hold see the key and its controls released.
+    raw_->held.erase(name);
+    keys_->update(*raw_, 0, e_.input);
+    raw_->tapped.clear();
+}
+
+void ScenarioRunner::axis_hold(const std::string& name, float value, bool on) {
+    if (on) {
+        held_axis_ = name;
+        held_axis_value_ = value;
+        e_.input.set_axis(name, value);
+        return;
+    }
+    e_.input.set_axis(name, 0);
+    held_axis_.clear();
+}
+
+eng::Object* ScenarioRunner::resolve(std::string_view path) const {
+    if (path.starts_with("//")) return e_.find_any(path.substr(2));
+    if (path.starts_with("/")) return e_.find_path(path);
+    if (path.starts_with("@")) {
+        std::string_view cls = path.substr(1);
         eng::Object* found = nullptr;
         e_.for_each_object([&](eng::Object& o) {
-            for (auto& c : o.components())
-                for (const eng::ClassInfo* ci = &c->info(); ci; ci = ci->base)
-                    if (ci->name == cls && !c->destroyed()) {
-                        found = &o;
-                        return false;
-                    }
-            return true;
+            if (!find_component(o, cls)) return true;
+            found = &o;
+            return false;
         });
         return found;
     }
     return nullptr;
 }
 
-eng::Object* ScenarioRunner::object(const ScenarioLine& l, const std::string& path) {
+eng::Object* ScenarioRunner::object(const ScenarioLine& l, std::string_view path) {
     eng::Object* o = resolve(path);
     if (!o) fail(l, fmt::format("expected an object at {}, found none", path));
     return o;
 }
 
-eng::Component* ScenarioRunner::component(const ScenarioLine& l, eng::Object& o, const std::string& cls) {
+eng::Component* ScenarioRunner::find_component(eng::Object& o, std::string_view cls) {
     for (auto& c : o.components())
         for (const eng::ClassInfo* ci = &c->info(); ci; ci = ci->base)
             if (ci->name == cls && !c->destroyed()) return c.get();
-    fail(l, fmt::format("expected a {} on {}, found none", cls, o.path()));
     return nullptr;
 }
 
-// `active PATH`, `inactive PATH`, `log "TEXT"`, `text PATH "TEXT"`: the conditions `until` waits for.
-bool ScenarioRunner::condition(const ScenarioLine& l, const std::vector<std::string>& w, size_t at, bool& holds) {
-    const std::string& what = w[at];
-    if ((what == "active" || what == "inactive") && w.size() > at + 1) {
-        eng::Object* o = object(l, w[at + 1]);
-        if (!o) return false;
-        holds = o->active_in_hierarchy() == (what == "active");
-        return true;
-    }
-    if (what == "log" && w.size() > at + 1) {
-        holds = e_.log.has(w[at + 1]);
-        return true;
-    }
-    if (what == "text" && w.size() > at + 2) {
-        eng::Object* o = object(l, w[at + 1]);
-        if (!o) return false;
-        auto* t = o->get_component<eng::Text>();
-        holds = t && t->text == w[at + 2];
-        return true;
-    }
-    return fail(l, fmt::format("unknown condition \"{}\"", what));
+eng::Component* ScenarioRunner::component(const ScenarioLine& l, eng::Object& o, std::string_view cls) {
+    eng::Component* c = find_component(o, cls);
+    if (!c) fail(l, fmt::format("expected a {} on {}, found none", cls, o.path()));
+    return c;
 }
 
-bool ScenarioRunner::step(const ScenarioLine& l) {
-    const auto& w = l.words;
-    const std::string& verb = w[0];
-    double num = 0;
+void ScenarioRunner::keep(std::string_view path, eng::Object& o, bool position) {
+    Mark* m = nullptr;
+    for (auto& k : marks_)
+        if (k.path == path) m = &k;
+    if (!m) m = &marks_.emplace_back(Mark{std::string(path), {}, false, {}});
+    if (position) {
+        m->position = o.position();
+        m->has_position = true;
+    }
+    if (m->object.get() != &o) m->object = eng::Ref<eng::Object>(&o);
+}
 
-    if (verb == "scene") {
-        if (!need(l, 2)) return false;
-        int index = 0;
-        const eng::SceneEntry* en = parse_int(w[1], index) ? e_.find_scene(index) : e_.find_scene(w[1]);
-        if (!en) return fail(l, fmt::format("expected a scene \"{}\" in the scene list, found none", w[1]));
-        if (!e_.open_scene_now(*en)) return fail(l, fmt::format("scene \"{}\" could not be loaded (see the error log)", w[1]));
-        return true;
-    }
-    if (verb == "frames") {
-        int n = 0;
-        if (!need(l, 2) || !parse_int(w[1], n) || n < 0) return fail(l, "frames needs a count");
-        frames(n);
-        return true;
-    }
-    if (verb == "wait") {
-        bool real = w.size() > 2 && w[2] == "real";
-        if (w.size() > 2 && !real) return fail(l, "wait needs seconds, then nothing or \"real\"");
-        if (!real && e_.time.scale <= 0)
-            return fail(l, "a game-time wait never ends under time scale 0; use \"wait S real\"");
-        // Game seconds run at the current scale.
-        double per_frame = real ? dt_ : static_cast<double>(dt_) * e_.time.scale;
-        long n = 0;
-        if (!need(l, 2) || !parse_number(w[1], num) || !frame_count(num, per_frame, n))
-            return fail(l, "wait needs seconds");
-        frames(n);
-        return true;
-    }
-    if (verb == "until") {
-        // until CONDITION... MAX_SECONDS (real time)
-        long limit = 0;
-        if (!need(l, 3) || !parse_number(w.back(), num) || !frame_count(num, dt_, limit))
-            return fail(l, "until needs a condition and a limit in seconds");
-        std::vector<std::string> cond(w.begin(), w.end() - 1);
-        for (long i = 0;; ++i) {
-            bool holds = false;
-            if (!condition(l, cond, 1, holds)) return false;
-            if (holds) return true;
-            if (i >= limit) return fail(l, fmt::format("expected {} within {} s, found it did not happen", cond[1], w.back()));
-            e_.frame(dt_);
-        }
-    }
-    if (verb == "timescale") {
-        if (!need(l, 2) || !parse_number(w[1], num) || num < 0 || num > 3.4e38)
-            return fail(l, "timescale needs a value of 0 or more");
-        e_.time.scale = static_cast<float>(num);
-        return true;
-    }
-    if (verb == "tap") {
-        if (!need(l, 2)) return false;
-        eng::Object* o = object(l, w[1]);
-        if (!o) return false;
-        if (!o->active_in_hierarchy()) return fail(l, fmt::format("expected {} to be shown for a tap, found it hidden", w[1]));
-        if (auto* b = o->get_component<eng::Button>()) {
-            if (!b->interactable || !b->enabled()) return fail(l, fmt::format("expected {} to be pressable, found it is not", w[1]));
-            b->click();
-            return true;
-        }
-        if (auto* p = o->get_component<eng::PointerEvents>()) {
-            if (!p->enabled()) return fail(l, fmt::format("expected {} to be pressable, found it is not", w[1]));
-            p->pointer_down();
-            p->pointer_up();
-            return true;
-        }
-        return fail(l, fmt::format("expected a button on {}, found none", w[1]));
-    }
-    if (verb == "call") {
-        if (!need(l, 3)) return false;
-        eng::Object* o = object(l, w[1]);
-        if (!o) return false;
-        size_t dot = w[2].find('.');
-        if (dot == std::string::npos) return fail(l, "call needs Class.operation");
-        eng::Component* c = component(l, *o, w[2].substr(0, dot));
-        if (!c) return false;
-        const eng::OpInfo* op = c->info().op(w[2].substr(dot + 1));
-        if (!op) return fail(l, fmt::format("expected an operation {}, found none", w[2]));
-        eng::Arg arg;
-        std::string a = w.size() > 3 ? w[3] : "";
-        switch (op->arg) {
-            case eng::ArgKind::None: break;
-            case eng::ArgKind::Int: {
-                int n = 0;
-                if (!parse_int(a, n)) return fail(l, "the operation needs an integer argument");
-                arg = n;
-                break;
-            }
-            case eng::ArgKind::Float:
-                if (!parse_number(a, num) || std::fabs(num) > 3.4e38)
-                    return fail(l, "the operation needs a number argument");
-                arg = static_cast<float>(num);
-                break;
-            case eng::ArgKind::String: arg = a; break;
-            case eng::ArgKind::Bool:
-                if (a != "true" && a != "false") return fail(l, "the operation needs true or false");
-                arg = a == "true";
-                break;
-            case eng::ArgKind::Object: {
-                eng::Object* t = a.empty() ? nullptr : object(l, a);
-                if (!a.empty() && !t) return false;
-                arg = eng::Ref<eng::Object>(t);
-                break;
-            }
-        }
-        e_.guarded(*c, "scenario call", [&] { op->call(*c, arg); });
-        return true;
-    }
-    if (verb == "trigger") {
-        if (!need(l, 3)) return false;
-        eng::Object* vol = object(l, w[1]);
-        eng::Object* other = vol ? object(l, w[2]) : nullptr;
-        if (!other) return false;
-        auto* vc = vol->get_component<eng::Collider>();
-        auto* oc = other->get_component<eng::Collider>();
-        if (!vc) return fail(l, fmt::format("expected a collider on {}, found none", w[1]));
-        if (!oc) return fail(l, fmt::format("expected a collider on {}, found none", w[2]));
-        e_.deliver_trigger(*vc, *oc);
-        return true;
-    }
-    if (verb == "key") {
-        if (!need(l, 2)) return false;
-        e_.input.tap_key(w[1]);
-        return true;
-    }
-    if (verb == "axis") {
-        if (!need(l, 3) || !parse_number(w[2], num)) return fail(l, "axis needs a name and a value");
-        e_.input.set_axis(w[1], static_cast<float>(num));
-        return true;
-    }
-    if (verb == "button") {
-        if (!need(l, 3) || (w[2] != "down" && w[2] != "up")) return fail(l, "button needs a name and down or up");
-        if (w[2] == "down") e_.input.press(w[1]);
-        else e_.input.release(w[1]);
-        return true;
-    }
-    if (verb == "pref") {
-        if (!need(l, 2)) return false;
-        if (w[1] == "clear") {
-            e_.prefs->clear();
-            return true;
-        }
-        int v = 0;
-        if (w[1] == "set" && w.size() >= 4 && parse_int(w[3], v)) {
-            e_.prefs->set(w[2], v);
-            return true;
-        }
-        return fail(l, "pref needs \"set KEY VALUE\" or \"clear\"");
-    }
-    if (verb == "log") return true;  // a note in the scenario's own output
-    if (verb == "mark") {
-        if (!need(l, 2)) return false;
-        eng::Object* o = object(l, w[1]);
-        if (!o) return false;
-        marks_.emplace_back(w[1], o->position());
-        return true;
-    }
-    if (verb != "expect") return fail(l, "unknown verb");
-    if (!need(l, 2)) return false;
+void ScenarioRunner::mark(std::string_view path, eng::Object& o) { keep(path, o, true); }
+void ScenarioRunner::remember(std::string_view path, eng::Object& o) { keep(path, o, false); }
 
-    const std::string& what = w[1];
-    if (what == "active" || what == "inactive") {
-        if (!need(l, 3)) return false;
-        eng::Object* o = object(l, w[2]);
-        if (!o) return false;
-        bool want = what == "active";
-        if (o->active_in_hierarchy() != want)
-            return fail(l, fmt::format("expected {} {}, found it {}", w[2], what, want ? "inactive" : "active"));
-        return true;
-    }
-    if (what == "text") {
-        if (!need(l, 4)) return false;
-        eng::Object* o = object(l, w[2]);
-        if (!o) return false;
-        auto* t = o->get_component<eng::Text>();
-        if (!t) return fail(l, fmt::format("expected a text label on {}, found none", w[2]));
-        if (t->text != w[3]) return fail(l, fmt::format("expected text \"{}\", found \"{}\"", w[3], t->text));
-        return true;
-    }
-    if (what == "pref") {
-        if (!need(l, 4)) return false;
-        if (w[3] == "absent") {
-            if (e_.prefs->has(w[2])) return fail(l, fmt::format("expected \"{}\" absent, found {}", w[2], e_.prefs->get(w[2])));
+const eng::Vec3* ScenarioRunner::marked_position(std::string_view path) const {
+    for (auto& m : marks_)
+        if (m.path == path && m.has_position) return &m.position;
+    return nullptr;
+}
+
+bool ScenarioRunner::remembered(std::string_view path, bool& gone) const {
+    for (auto& m : marks_)
+        if (m.path == path) {
+            gone = !m.object;
             return true;
         }
-        int want = 0;
-        if (!parse_int(w[3], want)) return fail(l, "expect pref needs a value or absent");
-        if (!e_.prefs->has(w[2])) return fail(l, fmt::format("expected \"{}\" = {}, found it absent", w[2], w[3]));
-        if (e_.prefs->get(w[2]) != want)
-            return fail(l, fmt::format("expected \"{}\" = {}, found {}", w[2], w[3], e_.prefs->get(w[2])));
-        return true;
-    }
-    if (what == "log" || what == "no-log") {
-        if (!need(l, 3)) return false;
-        bool has = e_.log.has(w[2]);
-        if (what == "log" && !has) return fail(l, fmt::format("expected a log line \"{}\", found none", w[2]));
-        if (what == "no-log" && has) return fail(l, fmt::format("expected no log line \"{}\", found one", w[2]));
-        return true;
-    }
-    if (what == "log-count") {
-        int want = 0;
-        if (!need(l, 4) || !parse_int(w[3], want) || want < 0)
-            return fail(l, "expect log-count needs a text and a count");
-        int n = e_.log.count(w[2]);
-        if (n != want) return fail(l, fmt::format("expected \"{}\" logged {} times, found {}", w[2], w[3], n));
-        return true;
-    }
-    if (what == "error" || what == "no-errors") {
-        if (what == "error") {
-            if (!need(l, 3)) return false;
-            for (auto& ln : e_.log.lines())
-                if (ln.level == eng::LogLevel::Error && ln.text.find(w[2]) != std::string::npos) return true;
-            return fail(l, fmt::format("expected an error line with \"{}\", found none", w[2]));
+    return false;
+}
+
+bool ScenarioRunner::check(const ScenarioLine& l, Words w, CheckOutcome& out) {
+    std::string why = read_check(w);
+    if (!why.empty()) return fail(l, why);
+    if (w[0] == "not") {
+        bool detail = out.detail;
+        out.detail = false;
+        if (!check(l, w.subspan(1), out)) return false;
+        out.holds = !out.holds;
+        if (detail) {
+            out.detail = true;
+            out.expected = "not " + describe_words(l, w.subspan(1));
+            out.found = "it holds";
         }
-        for (auto& ln : e_.log.lines())
-            if (ln.level == eng::LogLevel::Error) return fail(l, fmt::format("expected no errors, found \"{}\"", ln.text));
         return true;
     }
-    if (what == "field") {
-        if (!need(l, 5)) return false;
-        eng::Object* o = object(l, w[2]);
-        if (!o) return false;
-        size_t dot = w[3].find('.');
-        if (dot == std::string::npos) return fail(l, "expect field needs Class.field");
-        eng::Component* c = component(l, *o, w[3].substr(0, dot));
-        if (!c) return false;
-        const eng::FieldInfo* f = c->info().field(w[3].substr(dot + 1));
-        if (!f) return fail(l, fmt::format("expected a field {}, found none", w[3]));
-        std::string got = f->get(*c);
-        if (!values_match(w[4], got)) return fail(l, fmt::format("expected {} = {}, found {}", w[3], w[4], got));
+    const ScenarioCheck& c = *find_scenario_check(w[0]);
+    Words args = w.subspan(1, c.args);
+    if (c.test) {
+        if (!c.test(*this, l, args, out)) return false;
+        if (out.detail && out.expected.empty()) out.expected = describe_words(l, w);
         return true;
     }
-    if (what == "static") {
-        if (!need(l, 4)) return false;
-        size_t dot = w[2].find('.');
-        const eng::ClassInfo* ci = dot == std::string::npos ? nullptr : eng::Registry::get().find(w[2].substr(0, dot));
-        const eng::StaticInfo* s = ci ? ci->static_field(w[2].substr(dot + 1)) : nullptr;
-        if (!s) return fail(l, fmt::format("expected a static {}, found none", w[2]));
-        std::string got = s->get();
-        if (!values_match(w[3], got)) return fail(l, fmt::format("expected {} = {}, found {}", w[2], w[3], got));
-        return true;
+    ScenarioValue v;
+    if (!c.value(*this, l, args, v)) return false;
+    return compare_value(*this, l, w, v, w.subspan(1 + c.args), out);
+}
+
+bool ScenarioRunner::run_until(const ScenarioLine& l, Words check_words, long limit, std::string_view limit_text) {
+    for (long i = 0;; ++i) {
+        CheckOutcome out;
+        if (!check(l, check_words, out)) return false;
+        if (out.holds) return true;
+        if (i >= limit) {
+            out = CheckOutcome{};
+            out.detail = true;
+            if (!check(l, check_words, out)) return false;
+            return fail(l, fmt::format("expected {} within {} s, found {}", out.expected, limit_text, out.found));
+        }
+        frame();
     }
-    if (what == "timescale") {
-        if (!need(l, 3) || !parse_number(w[2], num)) return fail(l, "expect timescale needs a value");
-        if (std::fabs(num - e_.time.scale) > 1e-4)
-            return fail(l, fmt::format("expected time scale {}, found {:g}", w[2], e_.time.scale));
-        return true;
-    }
-    if (what == "scene") {
-        if (!need(l, 3)) return false;
-        if (e_.scene().name != w[2]) return fail(l, fmt::format("expected scene \"{}\", found \"{}\"", w[2], e_.scene().name));
-        return true;
-    }
-    if (what == "position") {
-        double x, y, z, tol;
-        if (!need(l, 7) || !parse_number(w[3], x) || !parse_number(w[4], y) || !parse_number(w[5], z) ||
-            !parse_number(w[6], tol))
-            return fail(l, "expect position needs PATH X Y Z TOLERANCE");
-        eng::Object* o = object(l, w[2]);
-        if (!o) return false;
-        eng::Vec3 p = o->position();
-        eng::Vec3 want{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
-        if (eng::distance(p, want) > tol)
-            return fail(l, fmt::format("expected {} at ({:g}, {:g}, {:g}) within {:g}, found ({:g}, {:g}, {:g})", w[2], x,
-                                       y, z, tol, p.x, p.y, p.z));
-        return true;
-    }
-    if (what == "moved") {
-        if (!need(l, 4) || !parse_number(w[3], num)) return fail(l, "expect moved needs PATH and a distance");
-        eng::Object* o = object(l, w[2]);
-        if (!o) return false;
-        const eng::Vec3* from = nullptr;
-        for (auto it = marks_.rbegin(); it != marks_.rend(); ++it)
-            if (it->first == w[2]) {
-                from = &it->second;
-                break;
-            }
-        if (!from) return fail(l, fmt::format("expected a mark of {} before, found none", w[2]));
-        float d = eng::distance(*from, o->position());
-        if (d < num) return fail(l, fmt::format("expected {} to move at least {} m, found {:.3f} m", w[2], w[3], d));
-        return true;
-    }
-    return fail(l, fmt::format("unknown check \"{}\"", what));
 }
 
 }  // namespace app

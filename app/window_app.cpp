@@ -298,6 +298,11 @@ int WindowLoop::run() {
         for (size_t i = 0; i < gs.buttons.size() && i < ps.buttons.size(); ++i) gs.buttons[i] = ps.buttons[i];
         pad_.update(gs, dt, e_.input);
 
+        if (o_.before_frame)
+            if (int r = o_.before_frame(dt); r >= 0) {
+                code = r;
+                break;
+            }
         e_.frame(dt);
         ++frame;
         follow_app_requests();

@@ -1,6 +1,7 @@
 #pragma once
 // The windowed game: a real window, the player's keyboard, mouse, touch and game controller,
 // the scene drawn every frame, its interface on top, and its sounds.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct WindowOptions {
     std::string quality;     // "low", "medium", "high"; empty: the player's choice, else measured at start
     long bench_frames = 0;   // > 0: then draw this many frames, each finished, print their times and end
     bool gles = false;       // OpenGL ES 3.0 instead of desktop OpenGL 3.3
+    // Called before each frame with its time step (the automatic player); a result of 0 or more
+    // ends the game with that exit code.
+    std::function<int(float)> before_frame;
 };
 
 // Frame times in milliseconds to the read-out's figures (the list is sorted in place).

@@ -46,17 +46,19 @@ std::string printable(std::string_view s) {
 
 void refuse(std::string_view url) {
     if (Engine::maybe())
-        log_error(fmt::format("Refused to open \"{}\": only http and https addresses are opened", printable(url)));
+        log_error(fmt::format("Refused to open \"{}\": {}", printable(url), web_address_refusal(url)));
 }
 
 }  // namespace
 
-bool is_web_address(std::string_view url) {
+std::string_view web_address_refusal(std::string_view url) {
     // Well-formed addresses are plain ASCII (anything else travels percent-encoded); this also
     // keeps out spaces, control characters and look-alike whitespace.
     for (char ch : url) {
         auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7f) return false;
+        if (c == ' ') return "it holds a space";
+        if (c < 0x20 || c == 0x7f) return "it holds a control character";
+        if (c > 0x7f) return "it holds a character outside plain ASCII (send it percent-encoded)";
     }
     std::string_view rest;
     if (starts_with_nocase(url, "https://"))
@@ -64,19 +66,23 @@ bool is_web_address(std::string_view url) {
     else if (starts_with_nocase(url, "http://"))
         rest = url.substr(7);
     else
-        return false;
+        return "only http and https addresses are opened";
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
     std::string_view host = authority;
     if (!host.empty() && host.front() == '[') {
         auto close = host.find(']');
-        if (close == std::string_view::npos) return false;
+        if (close == std::string_view::npos) return "its host has no closing ]";
         host = host.substr(1, close - 1);
     } else {
         host = host.substr(0, host.find(':'));
     }
-    return !host.empty() && host.front() != '-';
+    if (host.empty()) return "it names no host";
+    if (host.front() == '-') return "its host begins with a dash";
+    return {};
 }
+
+bool is_web_address(std::string_view url) { return web_address_refusal(url).empty(); }
 
 bool HeadlessApp::open_url(const std::string& url) {
     if (!is_web_address(url)) {

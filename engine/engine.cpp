@@ -809,6 +809,8 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(int index) {
 void Engine::advance_async() {
     if (!async_) return;
     AsyncLoad& a = *async_;
+    // Abandoned: nobody else holds it and its gate is closed, so it could never switch.
+    if (async_.use_count() == 1 && !a.allow_activation) a.cancel();
     if (a.cancelled || !a.worker) {
         async_.reset();
         return;

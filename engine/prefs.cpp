@@ -342,6 +342,43 @@ void open_and_read(const std::string& path, bool create, Opened& o) {
     }
 }
 
+// "file:" URI of a path, for the open flags only a URI can carry.
+std::string file_uri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) uri += fmt::format("%{:02X}", c);
+        else uri += static_cast<char>(c);
+    }
+    return uri;
+}
+
+// A store in a folder we cannot write to: SQLite can create neither a journal nor the WAL index
+// beside it, so reading it the usual way fails although nothing is wrong with it. Opened read-only
+// instead; its values are loaded once, and nothing is ever written back.
+void open_read_only(const std::string& path, Opened& o) {
+    struct stat st;
+    // Without a WAL file beside it, the file itself holds every commit, and "immutable" lets
+    // SQLite read it without the WAL index it could not create. A WAL file left by a crash holds
+    // commits of its own: then the plain read-only open, which replays it.
+    bool has_wal = lstat((path + "-wal").c_str(), &st) == 0;
+    std::string name = has_wal ? path : file_uri(path) + "?immutable=1";
+    int flags = SQLITE_OPEN_READONLY | (has_wal ? 0 : SQLITE_OPEN_URI);
+    int rc = sqlite3_open_v2(name.c_str(), &o.db.h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        o.check = damaged(errmsg(o.db.h, rc));
+        return;
+    }
+    sqlite3_extended_result_codes(o.db.h, 1);
+    sqlite3_busy_timeout(o.db.h, 1000);
+    o.check = read_store(o.db.h, o.values);
+    o.check.read_only = true;
+}
+
+bool folder_writable(const std::string& path) {
+    std::string dir = fs::path(path).parent_path().string();
+    return ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Prefs> open_prefs_file(const std::string& path, Log& log) {
@@ -361,6 +398,18 @@ std::unique_ptr<Prefs> open_prefs_file(const std::string& path, Log& log) {
         struct stat st;
         bool exists = stat(path.c_str(), &st) == 0;
         std::string moved_note;
+        if (exists && S_ISREG(st.st_mode) && !folder_writable(path)) {
+            Opened o;
+            open_read_only(path, o);
+            if (o.check.verdict == Verdict::Ok) {
+                log.error(fmt::format("Preferences store \"{}\" is in a read-only folder: its values are kept, "
+                                      "changes last only this run",
+                                      path));
+                return std::make_unique<FilePrefs>(path, log, std::move(o.db), std::move(o.values), true);
+            }
+            // Damaged or busy, it cannot be moved aside from a read-only folder: left as it is.
+            return memory(fmt::format("cannot be read in its read-only folder ({})", o.check.reason));
+        }
         if (exists) {
             Opened o;
             if (S_ISREG(st.st_mode)) open_and_read(path, false, o);

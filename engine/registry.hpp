@@ -59,6 +59,8 @@ struct StaticInfo {
     std::string name;
     std::function<std::string()> get;
     std::function<void()> reset;
+    std::string type;                                    // for messages, as FieldInfo::type
+    std::function<void(const json&, LoadContext&)> set;  // null: not settable (references)
 };
 
 struct ClassInfo {
@@ -317,11 +319,17 @@ public:
     // A static field: readable by name and reset at program start.
     template <class M>
     ClassBuilder& static_field(std::string name, M* var) {
-        StaticInfo s{std::move(name), nullptr, [var] { *var = M{}; }};
-        if constexpr (requires(const M& m) { FieldCodec<M>::write(m); })
+        StaticInfo s{std::move(name), nullptr, [var] { *var = M{}; }, {}, nullptr};
+        if constexpr (requires(const M& m) { FieldCodec<M>::write(m); }) {
             s.get = [var] { return FieldCodec<M>::write(*var); };
-        else
+            s.type = FieldCodec<M>::type;
+        } else {
             s.get = [var] { return std::string(*var ? "set" : "empty"); };
+        }
+        // Scenarios set plain values (a level index, a mode); self-references stay the game's.
+        if constexpr ((std::is_arithmetic_v<M> || std::is_same_v<M, std::string> || std::is_enum_v<M>) &&
+                      requires(M& m, const json& j, LoadContext& c) { FieldCodec<M>::read(m, j, c); })
+            s.set = [var](const json& j, LoadContext& c) { FieldCodec<M>::read(*var, j, c); };
         info_.statics.push_back(std::move(s));
         return *this;
     }

@@ -149,6 +149,8 @@ public:
 };
 
 bool is_web_address(std::string_view url);  // http:// or https:// with a host, no control characters
+// Why an address is refused (scheme, spaces, control characters, host), or empty when it is not.
+std::string_view web_address_refusal(std::string_view url);
 
 // Records what the game asked for; opens nothing.
 class HeadlessApp : public AppServices {

@@ -4,6 +4,7 @@
 #include "game/level/TimeController.hpp"
 #include "game/level/WaypointsGroup.hpp"
 #include "game/level/WaypointsTraveler.hpp"
+#include "game/level/finish_line.hpp"
 #include "game/level/foranim_event.hpp"
 #include "game/level/game_play_manager.hpp"
 #include "game/level/level_plus.hpp"
@@ -27,6 +28,7 @@ void register_level() {
     register_text_handler();
     register_level_plus();
     register_game_play_manager();
+    register_finish_line();
 }
 
 }  // namespace game

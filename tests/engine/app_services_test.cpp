@@ -18,47 +18,55 @@ namespace {
 
 struct AddressCase {
     std::string url;
-    bool accepted;
+    const char* refusal;  // null: accepted
 };
 
-TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
+constexpr const char* kScheme = "only http and https addresses are opened";
+constexpr const char* kSpace = "it holds a space";
+constexpr const char* kControl = "it holds a control character";
+constexpr const char* kNoHost = "it names no host";
+
+TEST(WebAddress, OnlyHttpAndHttpsWithAHostAndEachRefusalSaysWhy) {
     const AddressCase cases[] = {
-        {"http://example.com", true},
-        {"https://example.com/privacy-policy?lang=en#top", true},
-        {"HTTPS://Example.COM/", true},
-        {"HtTp://a", true},
-        {"https://play.google.com/store/apps/details?id=com.studio.medibot", true},
-        {"https://user@host:8080/x", true},
-        {"http://[::1]:8080/", true},
-        {"https://example.com/?q=$(id);`id`|x&y'\"", true},  // harmless without a shell
-        {"", false},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"mailto:someone@example.com", false},
-        {"ftp://example.com", false},
-        {"-x", false},
-        {"--help", false},
-        {"http://", false},
-        {"https://", false},
-        {"http:///path", false},
-        {"http://:80/", false},
-        {"http://user@/", false},
-        {"https://[::1/", false},
-        {"https://-x", false},
-        {"http:/example.com", false},
-        {"https//example.com", false},
-        {"httpx://example.com", false},
-        {" https://example.com", false},
-        {"https://exa mple.com", false},
-        {"https://example.com/a b", false},
-        {"https://example.com\n", false},
-        {"https://example.com/\t", false},
-        {"https://ex\x01" "ample.com", false},
-        {"https://example.com/\x7f", false},
-        {"https://example.com/\0x"s, false},
-        {"https://example.com/\xC2\xA0", false},  // no-break space
+        {"http://example.com", nullptr},
+        {"https://example.com/privacy-policy?lang=en#top", nullptr},
+        {"HTTPS://Example.COM/", nullptr},
+        {"HtTp://a", nullptr},
+        {"https://play.google.com/store/apps/details?id=com.studio.medibot", nullptr},
+        {"https://user@host:8080/x", nullptr},
+        {"http://[::1]:8080/", nullptr},
+        {"https://example.com/?q=$(id);`id`|x&y'\"", nullptr},  // harmless without a shell
+        {"", kScheme},
+        {"file:///etc/passwd", kScheme},
+        {"javascript:alert(1)", kScheme},
+        {"mailto:someone@example.com", kScheme},
+        {"ftp://example.com", kScheme},
+        {"-x", kScheme},
+        {"--help", kScheme},
+        {"http://", kNoHost},
+        {"https://", kNoHost},
+        {"http:///path", kNoHost},
+        {"http://:80/", kNoHost},
+        {"http://user@/", kNoHost},
+        {"https://[::1/", "its host has no closing ]"},
+        {"https://-x", "its host begins with a dash"},
+        {"http:/example.com", kScheme},
+        {"https//example.com", kScheme},
+        {"httpx://example.com", kScheme},
+        {" https://example.com", kSpace},
+        {"https://exa mple.com", kSpace},
+        {"https://example.com/a b", kSpace},
+        {"https://example.com\n", kControl},
+        {"https://example.com/\t", kControl},
+        {"https://ex\x01" "ample.com", kControl},
+        {"https://example.com/\x7f", kControl},
+        {"https://example.com/\0x"s, kControl},
+        {"https://example.com/\xC2\xA0", "it holds a character outside plain ASCII (send it percent-encoded)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(eng::is_web_address(c.url), c.accepted) << "\"" << c.url << "\"";
+    for (const auto& c : cases) {
+        EXPECT_EQ(eng::is_web_address(c.url), c.refusal == nullptr) << "\"" << c.url << "\"";
+        EXPECT_EQ(eng::web_address_refusal(c.url), c.refusal ? c.refusal : "") << "\"" << c.url << "\"";
+    }
 }
 
 class AppHeadless : public test::EngineTest {};
@@ -71,7 +79,8 @@ TEST_F(AppHeadless, RecordsAcceptedAddressesAndRefusesOthersWithAnError) {
     ASSERT_EQ(app.opened.size(), 1u);
     EXPECT_EQ(app.opened[0], "https://example.com/terms");
     EXPECT_EQ(errors(), 2);
-    EXPECT_TRUE(logged_part("javascript:alert(1)"));
+    EXPECT_TRUE(logged("Refused to open \"javascript:alert(1)\": only http and https addresses are opened"));
+    EXPECT_TRUE(logged("Refused to open \"https://a.example\\x0a[fake] line\": it holds a control character"));
     for (const auto& l : e.log.lines()) EXPECT_EQ(l.text.find('\n'), std::string::npos) << l.text;
 }
 

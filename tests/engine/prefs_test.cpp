@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,58 @@ TEST_F(PrefsFile, ValueSurvivesKillRightAfterSet) {
     EXPECT_EQ(p->get("coins"), 1234);
     EXPECT_EQ(p->get("Vehicle4"), INT_MIN);
     EXPECT_EQ(error_lines(log), 0);
+}
+
+TEST_F(PrefsFile, ValidStoreInAReadOnlyFolderIsReadAndKeptForTheRun) {
+    // Before, the write-ahead log could not be created beside it, and the store was reported
+    // as damaged and its values dropped. The store is opened by a child that cannot write the
+    // folder (as root, the child first gives up root, which ignores permissions).
+    {
+        auto p = open();
+        p->set("coins", 250);
+        p->set("level_unlocked", 3);
+    }
+    const fs::path folder = fs::path(path).parent_path();
+    for (mode_t file_mode : {mode_t{0644}, mode_t{0666}}) {  // the file itself read-only, or writable
+        SCOPED_TRACE(file_mode);
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(path.c_str(), file_mode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        const std::string before = read_file(path);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(out[0]);
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+            eng::Log child_log;
+            child_log.echo = false;
+            auto p = eng::open_prefs_file(path, child_log);
+            std::string report = std::to_string(p->get("coins")) + " " + std::to_string(p->get("level_unlocked"));
+            p->set("coins", 999);  // kept for the run only
+            report += " " + std::to_string(p->get("coins"));
+            for (const auto& l : child_log.lines()) report += "\n" + l.text;
+            (void)!write(out[1], report.data(), report.size());
+            _exit(0);
+        }
+        close(out[1]);
+        std::string report;
+        char buf[512];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child could not run as another user";
+        EXPECT_EQ(report, "250 3 999\nPreferences store \"" + path +
+                              "\" is in a read-only folder: its values are kept, changes last only this run");
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(read_file(path), before) << "the store is left as it was";
+        EXPECT_TRUE(moved_aside().empty());
+        EXPECT_FALSE(fs::exists(path + "-wal"));
+    }
+    EXPECT_EQ(open()->get("coins"), 250) << "the change lasted only that run";
 }
 
 struct DamageCase {

@@ -59,6 +59,7 @@ protected:
             o.add_component<LoaderProbe>();
             if (!eng::load_checkpoint(0.25f * static_cast<float>(i + 1))) return nullptr;
         }
+        ++completed;
         return s;
     }
 
@@ -67,6 +68,7 @@ protected:
         return o.add_component<LoaderProbe>();
     }
 
+    static inline std::atomic<int> completed{0};
     std::atomic<int> calls{0};
 };
 
@@ -160,6 +162,17 @@ TEST_F(SceneLoading, ACancelledLoadStopsAndIsJoined) {
     EXPECT_EQ(mid->worker, nullptr);
     frames(30);
     EXPECT_FALSE(mid->done);
+    EXPECT_EQ(e.scene().name, "");
+
+    // Abandoned behind its closed gate (its screen went away): stopped and joined.
+    {
+        auto gone = e.load_scene_async(1);
+        gone->allow_activation = false;
+        frames(3);
+    }
+    completed = 0;
+    frames(30);
+    EXPECT_EQ(completed, 0) << "its worker stopped where it was";
     EXPECT_EQ(e.scene().name, "");
 
     // A newer request replaces one in flight; only the newer switches.

@@ -1,0 +1,8 @@
+// Scenario rows that live in other files register here (see the top of app/scenario.hpp).
+#include "app/scenario.hpp"
+
+namespace app {
+
+void register_scenario_extensions() {}
+
+}  // namespace app
