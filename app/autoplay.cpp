@@ -377,6 +377,15 @@ int Road::step(float dt) {
     if (press("/House Ad/Card/Close")) return -1;
     auto* gm = game::Game_Manager_::instance.get();
     bool in_level = gm && e_.scene().name == "gameplay";
+    if (won_ >= kLevelCount) {
+        // After the last level the next button leads back to the menu.
+        if (e_.scene().index == 1) {
+            if (out_) fmt::print(out_, "all {} levels won; back in the main menu\n", kLevelCount);
+            return 0;
+        }
+        if (in_level) press("/Canvas/complete_panel/next_btn");
+        return -1;
+    }
     if (!in_level) {
         // The privacy screen shows only on the first start.
         press("/Canvas/privacy_panel/accept_btn");
@@ -416,7 +425,6 @@ int Road::step(float dt) {
             return 1;
         }
     }
-    if (won_ >= kLevelCount) return 0;
     press("/Canvas/complete_panel/next_btn");
     return -1;
 }

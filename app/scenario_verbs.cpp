@@ -17,6 +17,9 @@ namespace {
 using R = ScenarioRunner;
 using L = ScenarioLine;
 
+// Axes are -1..1 for sticks; mouse axes run further, but nothing sane reaches this.
+constexpr double kMaxAxis = 1e6;
+
 // Key names as the window layer gives them.
 bool known_key(std::string_view k) {
     static constexpr std::string_view kNamed[] = {
@@ -88,7 +91,8 @@ bool hold_run(R& r, const L& l) {
     eng::Input& in = r.engine().input;
     size_t m = hold_mode_at(l);
     double value = 0;
-    if (w[1] == "axis" && !scenario_number(w[3], value)) return r.fail(l, "hold axis needs a name and a value");
+    if (w[1] == "axis" && (!scenario_number(w[3], value) || std::fabs(value) > kMaxAxis))
+        return r.fail(l, "hold axis needs a name and a value");
     long n = 0;
     double num = 0;
     if (w[m] == "frames") {
@@ -341,7 +345,7 @@ bool trigger_run(R& r, const L& l) {
 
 bool axis_run(R& r, const L& l) {
     double v = 0;
-    if (!scenario_number(l.words[2], v) || std::fabs(v) > 1e6) return r.fail(l, "axis needs a name and a value");
+    if (!scenario_number(l.words[2], v) || std::fabs(v) > kMaxAxis) return r.fail(l, "axis needs a name and a value");
     r.engine().input.set_axis(l.words[1], static_cast<float>(v));
     return true;
 }
