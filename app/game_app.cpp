@@ -100,6 +100,7 @@ void describe(CLI::App& cli, Options& o, const std::vector<std::string>& asset_f
                    "median, 95th percentile and worst frame time, then quit")
         ->check(CLI::Range(1L, 1000000L));
     cli.add_flag("--gles", o.gles, "Draw with OpenGL ES 3.0, as on phones, instead of desktop OpenGL 3.3");
+    cli.add_flag("--inspector", o.inspector, "Start with the inspector shown (F1 shows and hides it)");
     cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
     cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
         ->check(CLI::ExistingFile);
@@ -236,6 +237,7 @@ int run(const Options& o) {
         w.quality = o.quality;
         w.bench_frames = o.bench_frames;
         w.gles = o.gles;
+        w.inspector = o.inspector;
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
         // Screenshots and measurements step a fixed frame time, so the same run shows the same.
         if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;
