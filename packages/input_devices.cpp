@@ -131,6 +131,12 @@ GamepadMapper::GamepadMapper() {
         {PadButton::Y, "Fly", ""},
         {PadButton::LeftStick, "Sprint", "left shift"},
         {PadButton::RightShoulder, "Aim Shoulder", "tab"},
+        // Menus: the cross moves between buttons, B goes back.
+        {PadButton::DpadUp, "", "up"},
+        {PadButton::DpadDown, "", "down"},
+        {PadButton::DpadLeft, "", "left"},
+        {PadButton::DpadRight, "", "right"},
+        {PadButton::B, "", "Escape"},
     };
 }
 

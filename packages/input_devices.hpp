@@ -122,7 +122,8 @@ public:
     std::string look_y_axis = "Analog Y";
     float stick_dead_zone = 0.15f;           // radial, share of full deflection
     // A Jump and "space", Y Fly, left stick Sprint and "left shift", right shoulder Aim Shoulder
-    // and "tab": code that reads the keys (the walking characters) hears the pad too.
+    // and "tab": code that reads the keys (the walking characters) hears the pad too. The cross
+    // presses the arrow keys and B "Escape", for the menus.
     std::vector<PadBinding> bindings;
     std::string trigger_button = "Aim";  // left trigger past trigger_threshold: button and axis
     float trigger_threshold = 0.5f;
