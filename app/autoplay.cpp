@@ -373,6 +373,8 @@ bool Road::press(const char* path) {
 int Road::step(float dt) {
     wait_ = std::max(0.0f, wait_ - dt);
     if (wait_ > 0) return -1;
+    // A full-screen ad takes every press until its close button shows.
+    if (press("/House Ad/Card/Close")) return -1;
     auto* gm = game::Game_Manager_::instance.get();
     bool in_level = gm && e_.scene().name == "gameplay";
     if (won_ >= kLevelCount) {
@@ -387,6 +389,7 @@ int Road::step(float dt) {
     if (!in_level) {
         // The privacy screen shows only on the first start.
         press("/Canvas/privacy_panel/accept_btn");
+        press("/Consent Form/Card/Consent");  // and so does the consent form, once
         if (menu_step_ < std::size(kMenuRoad) && press(kMenuRoad[menu_step_])) ++menu_step_;
         return -1;
     }
@@ -396,7 +399,11 @@ int Road::step(float dt) {
         coins_before_ = game::Data_Handler::get_coins();
         if (out_) fmt::print(out_, "playing level {}\n", game::level_manager::current_level + 1);
     }
-    if (!level_) return -1;
+    if (!level_) {
+        // Won, and the next button was covered (by the complete panel's ad): press it once free.
+        if (won_ > 0) press("/Canvas/complete_panel/next_btn");
+        return -1;
+    }
     switch (level_->step(dt)) {
         case Autoplay::Result::Playing: return -1;
         case Autoplay::Result::Lost:

@@ -197,36 +197,23 @@ eng::json word_value(std::string_view type, const L& l, size_t i) {
     return w;
 }
 
-bool split_member(R& r, const L& l, const std::string& w, std::string& cls, std::string& member) {
-    size_t dot = w.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == w.size())
-        return r.fail(l, fmt::format("expected Class.member, found \"{}\"", w));
-    cls = w.substr(0, dot);
-    member = w.substr(dot + 1);
-    return true;
-}
-
 bool set_run(R& r, const L& l) {
     const auto& w = l.words;
     SetContext ctx(r);
-    std::string cls, name;
     try {
         if (w[1] == "static") {
-            if (!split_member(r, l, w[2], cls, name)) return false;
-            const eng::ClassInfo* ci = eng::Registry::get().find(cls);
-            const eng::StaticInfo* s = ci ? ci->static_field(name) : nullptr;
-            if (!s) return r.fail(l, fmt::format("expected a static {}, found none", w[2]));
+            const eng::StaticInfo* s = static_of(r, l, w[2]);
+            if (!s) return false;
             if (!s->set) return r.fail(l, fmt::format("expected a settable static {}, found a reference", w[2]));
             s->set(word_value(s->type, l, 3), ctx);
             return true;
         }
-        if (!split_member(r, l, w[3], cls, name)) return false;
-        eng::Object* o = r.object(l, w[2]);
-        eng::Component* c = o ? r.component(l, *o, cls) : nullptr;
+        std::string_view name;
+        eng::Component* c = member_of(r, l, w[2], w[3], name);
         if (!c) return false;
         const eng::FieldInfo* f = c->info().field(name);
         if (!f) return r.fail(l, fmt::format("expected a field {}, found none", w[3]));
-        ctx.self = o;
+        ctx.self = &c->object();
         f->set(*c, word_value(f->type, l, 4), ctx);
         return true;
     } catch (const std::invalid_argument& ex) {
@@ -245,9 +232,8 @@ bool call_run(R& r, const L& l) {
         o->set_active(w[3] == "true");
         return true;
     }
-    std::string cls, name;
-    if (!split_member(r, l, w[2], cls, name)) return false;
-    eng::Component* c = r.component(l, *o, cls);
+    std::string_view name;
+    eng::Component* c = member_of(r, l, w[1], w[2], name);
     if (!c) return false;
     const eng::OpInfo* op = c->info().op(name);
     if (!op) return r.fail(l, fmt::format("expected an operation {}, found none", w[2]));
