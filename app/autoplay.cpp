@@ -7,6 +7,7 @@
 
 #include "engine/interface.hpp"
 #include "engine/physics.hpp"
+#include "game/core/Data_Handler.hpp"
 #include "game/frontend/level_manager.hpp"
 #include "game/level/Game_Manager_.hpp"
 #include "game/level/TimeController.hpp"
@@ -352,6 +353,98 @@ Autoplay::Result Autoplay::step(float dt) {
     if (m == Mode::Car) drive(t, dt);
     else walk(t);
     return Result::Playing;
+}
+
+namespace {
+// The buttons from the first start to the first level, in the order a player meets them.
+constexpr const char* kMenuRoad[] = {"/Canvas/menu_panel/play_btn", "/Canvas/mode_panel/mode_0",
+                                     "/Canvas/vehicle_panel/select_btn", "/Canvas/paint_panel/select_btn",
+                                     "/Canvas/level_panel/grid/level 1"};
+constexpr int kLevelCount = 10;
+}  // namespace
+
+bool Road::press(const char* path) {
+    eng::Object* o = e_.find_path(path);
+    if (!o || !o->active_in_hierarchy()) return false;
+    auto* b = o->get_component<eng::Button>();
+    eng::Vec2 at;
+    if (!b || !b->interactable || !window_centre(*o, at)) return false;
+    if (plat::ui_hit(e_, at, scratch_).handler != o) return false;
+    if (out_) fmt::print(out_, "[{:7.1f} s] press {}\n", e_.time.time, path);
+    b->click();
+    wait_ = 0.5f;
+    return true;
+}
+
+int Road::step(float dt) {
+    wait_ = std::max(0.0f, wait_ - dt);
+    if (wait_ > 0) return -1;
+    // A full-screen ad takes every press until its close button shows.
+    if (press("/House Ad/Card/Close")) return -1;
+    auto* gm = game::Game_Manager_::instance.get();
+    bool in_level = gm && e_.scene().name == "gameplay";
+    if (won_ >= kLevelCount) {
+        // After the last level the next button leads back to the menu.
+        if (e_.scene().index == 1) {
+            if (out_) fmt::print(out_, "all {} levels won; back in the main menu\n", kLevelCount);
+            return 0;
+        }
+        if (in_level) press("/Canvas/complete_panel/next_btn");
+        return -1;
+    }
+    if (!in_level) {
+        // The privacy screen shows only on the first start.
+        press("/Canvas/privacy_panel/accept_btn");
+        press("/Consent Form/Card/Consent");  // and so does the consent form, once
+        if (menu_step_ < std::size(kMenuRoad) && press(kMenuRoad[menu_step_])) ++menu_step_;
+        return -1;
+    }
+    if (gm != manager_) {  // a new level has started
+        manager_ = gm;
+        level_ = std::make_unique<Autoplay>(e_, out_);
+        coins_before_ = game::Data_Handler::get_coins();
+        if (out_) fmt::print(out_, "playing level {}\n", game::level_manager::current_level + 1);
+    }
+    if (!level_) {
+        // Won, and the next button was covered (by the complete panel's ad): press it once free.
+        if (won_ > 0) press("/Canvas/complete_panel/next_btn");
+        return -1;
+    }
+    switch (level_->step(dt)) {
+        case Autoplay::Result::Playing: return -1;
+        case Autoplay::Result::Lost:
+            if (out_) fmt::print(out_, "level {} lost: {}\n", game::level_manager::current_level, level_->reason());
+            return 1;
+        case Autoplay::Result::Won: break;
+    }
+    // The complete panel has credited the coins and moved the progress on.
+    if (level_) {
+        ++won_;
+        int coins = game::Data_Handler::get_coins(), progress = eng::prefs().get("levels_unlocked1");
+        if (out_)
+            fmt::print(out_, "won {} of {}: coins {}, levels_unlocked1 {}\n", won_, kLevelCount, coins, progress);
+        level_.reset();
+        // What winning must have given: 200 coins, and the next level in mode 0.
+        if (coins - coins_before_ != 200 || progress != won_) {
+            if (out_) fmt::print(out_, "the win credited {} coins and left levels_unlocked1 at {}\n",
+                                 coins - coins_before_, progress);
+            return 1;
+        }
+    }
+    press("/Canvas/complete_panel/next_btn");
+    return -1;
+}
+
+int autoplay_all(eng::Engine& e, float dt, std::FILE* out) {
+    const eng::SceneEntry* first = e.find_scene(0);
+    if (!first || !e.open_scene_now(*first)) return 2;
+    Road road(e, out);
+    for (long frame = 0; frame < static_cast<long>(4 * 3600 / dt); ++frame) {
+        if (int r = road.step(dt); r >= 0) return r;
+        e.frame(dt);
+    }
+    if (out) fmt::print(out, "the ten levels did not end within four hours\n");
+    return 1;
 }
 
 int open_level(eng::Engine& e, int level_index, std::FILE* out) {

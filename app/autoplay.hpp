@@ -4,6 +4,7 @@
 // the driving controls are on screen, walks the robot with the on-screen joystick, and heads for
 // what a player sees: the shown markers, switch points and patient points.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -59,6 +60,30 @@ private:
     bool joystick_held_ = false;
     eng::Object* joystick_ = nullptr;
 };
+
+// The whole game from its first scene on a fresh save: the privacy screen, the main menu, mode 0,
+// the carousels' current choices, level 1, then every level by the complete panel's next button
+// until the last is won. step() returns -1 while playing, else the exit code (0: all won).
+class Road {
+public:
+    Road(eng::Engine& e, std::FILE* out) : e_(e), out_(out) {}
+    int step(float dt);
+
+private:
+    bool press(const char* path);  // true once pressed
+    eng::Engine& e_;
+    std::FILE* out_;
+    std::unique_ptr<Autoplay> level_;
+    const void* manager_ = nullptr;  // the level manager the current player plays under
+    size_t menu_step_ = 0;
+    int won_ = 0;
+    int coins_before_ = 0;
+    float wait_ = 0;
+    std::vector<eng::Canvas*> scratch_;
+};
+
+// Plays the road above headless; the exit code.
+int autoplay_all(eng::Engine& e, float dt, std::FILE* out);
 
 // Opens the gameplay scene on that level (index from 0); 0, or 2 when there is no such level.
 int open_level(eng::Engine& e, int level_index, std::FILE* out);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -99,6 +100,7 @@ void describe(CLI::App& cli, Options& o, const std::vector<std::string>& asset_f
                    "median, 95th percentile and worst frame time, then quit")
         ->check(CLI::Range(1L, 1000000L));
     cli.add_flag("--gles", o.gles, "Draw with OpenGL ES 3.0, as on phones, instead of desktop OpenGL 3.3");
+    cli.add_flag("--inspector", o.inspector, "Start with the inspector shown (F1 shows and hides it)");
     cli.add_flag("--offline", o.offline, "Play as a device without internet access (no consent step, no ads)");
     cli.add_option("--ads-options", o.ads_options, "House-ads and consent settings file (see docs/ads.md)")
         ->check(CLI::ExistingFile);
@@ -188,13 +190,26 @@ int run(const Options& o) {
         if (o.headless) return 0;
     }
 
-    std::unique_ptr<Autoplay> player;
+    // The automatic player: one level, or the whole road from the first scene.
+    std::function<int(float)> player;
     if (!o.autoplay.empty()) {
-        int level = o.autoplay == "all" ? 1 : std::stoi(o.autoplay);
-        if (o.level > 0) level = o.level;
-        if (o.headless) return autoplay_level(e, dt, level - 1, stdout);
-        if (int r = open_level(e, level - 1, stdout); r != 0) return r;
-        player = std::make_unique<Autoplay>(e, stdout);
+        bool all = o.autoplay == "all" && o.level == 0;
+        int level = o.level > 0 ? o.level : all ? 1 : std::stoi(o.autoplay);
+        if (o.headless) return all ? autoplay_all(e, dt, stdout) : autoplay_level(e, dt, level - 1, stdout);
+        if (all) {
+            const eng::SceneEntry* first = e.find_scene(0);
+            if (!first || !e.open_scene_now(*first)) return 2;
+            player = [road = std::make_shared<Road>(e, stdout)](float step) { return road->step(step); };
+        } else {
+            if (int r = open_level(e, level - 1, stdout); r != 0) return r;
+            player = [a = std::make_shared<Autoplay>(e, stdout)](float step) {
+                switch (a->step(step)) {
+                    case Autoplay::Result::Won: return 0;
+                    case Autoplay::Result::Lost: fmt::print("lost: {}\n", a->reason()); return 1;
+                    default: return -1;
+                }
+            };
+        }
     }
 
     if (o.scenario.empty() && !player) {
@@ -222,9 +237,11 @@ int run(const Options& o) {
         w.quality = o.quality;
         w.bench_frames = o.bench_frames;
         w.gles = o.gles;
+        w.inspector = o.inspector;
         if (!o.scenario.empty() && w.frames <= 0) w.frames = 1;  // the picture of where the scenario ended
         // Screenshots and measurements step a fixed frame time, so the same run shows the same.
         if (!o.screenshot.empty() || o.bench_frames > 0) w.fixed_dt = dt;
+        w.before_frame = player;
         return run_window(e, w);
     }
     auto* headless = dynamic_cast<eng::HeadlessApp*>(e.app.get());

@@ -23,6 +23,7 @@ struct Options {
     std::string quality;       // windowed: "low", "medium" or "high" (empty: saved, else measured)
     long bench_frames = 0;     // windowed: then time this many frames, print the figures and quit
     bool gles = false;         // windowed: OpenGL ES 3.0 instead of desktop OpenGL
+    bool inspector = false;    // windowed: start with the inspector shown
     bool offline = false;      // the device has no internet access
     std::string ads_options;   // house-ads and consent settings file (docs/ads.md)
     std::vector<std::pair<std::string, std::string>> ads_settings;  // --ads-fill and the like, by name

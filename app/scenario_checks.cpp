@@ -44,6 +44,38 @@ TapAim aim_tap(eng::Engine& e, eng::Object& o) {
     return a;
 }
 
+namespace {
+
+// The class and member of "Class.member".
+bool split_member(ScenarioRunner& r, const ScenarioLine& l, std::string_view w, std::string_view& cls,
+                  std::string_view& member) {
+    size_t dot = w.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == w.size())
+        return r.fail(l, fmt::format("expected Class.member, found \"{}\"", w));
+    cls = w.substr(0, dot);
+    member = w.substr(dot + 1);
+    return true;
+}
+
+}  // namespace
+
+eng::Component* member_of(ScenarioRunner& r, const ScenarioLine& l, std::string_view path, std::string_view w,
+                          std::string_view& member) {
+    std::string_view cls;
+    if (!split_member(r, l, w, cls, member)) return nullptr;
+    eng::Object* o = r.object(l, path);
+    return o ? r.component(l, *o, cls) : nullptr;
+}
+
+const eng::StaticInfo* static_of(ScenarioRunner& r, const ScenarioLine& l, std::string_view w) {
+    std::string_view cls, name;
+    if (!split_member(r, l, w, cls, name)) return nullptr;
+    const eng::ClassInfo* ci = eng::Registry::get().find(cls);
+    const eng::StaticInfo* s = ci ? ci->static_field(name) : nullptr;
+    if (!s) r.fail(l, fmt::format("expected a static {}, found none", w));
+    return s;
+}
+
 std::string tap_blocker(const TapAim& a) {
     if (a.taker) return "taken by " + a.taker->path();
     if (a.graphic) return "covered by " + a.graphic->path();
@@ -265,13 +297,16 @@ bool log_test(R& r, Words a, CheckOutcome& out, bool want) {
     return true;
 }
 
-// The class and member of "Class.member".
-bool split_member(R& r, const ScenarioLine& l, std::string_view w, std::string_view& cls, std::string_view& member) {
-    size_t dot = w.find('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == w.size())
-        return r.fail(l, fmt::format("expected Class.member, found \"{}\"", w));
-    cls = w.substr(0, dot);
-    member = w.substr(dot + 1);
+// One of the application's recorded requests: a flag, a number, or how many of a list.
+template <auto Member>
+bool request(R& r, const ScenarioLine& l, Words, V& v) {
+    auto* app = requests(r, l);
+    if (!app) return false;
+    const auto& m = app->*Member;
+    using M = std::remove_cvref_t<decltype(m)>;
+    if constexpr (std::is_same_v<M, bool>) v = flag(m);
+    else if constexpr (std::is_arithmetic_v<M>) v = number(m);
+    else v = number(static_cast<double>(m.size()));
     return true;
 }
 
@@ -382,10 +417,8 @@ const ScenarioCheck kChecks[] = {
      }},
     {"field", 2, "field PATH Class.field [OP] V [TOL] (vectors: X Y Z [TOL] or AXIS [OP] V [TOL])", nullptr,
      [](R& r, const ScenarioLine& l, Words a, V& v) {
-         std::string_view cls, name;
-         if (!split_member(r, l, a[1], cls, name)) return false;
-         eng::Object* o = r.object(l, a[0]);
-         eng::Component* c = o ? r.component(l, *o, cls) : nullptr;
+         std::string_view name;
+         eng::Component* c = member_of(r, l, a[0], a[1], name);
          if (!c) return false;
          const eng::FieldInfo* f = c->info().field(name);
          if (!f) return r.fail(l, fmt::format("expected a field {}, found none", a[1]));
@@ -394,13 +427,9 @@ const ScenarioCheck kChecks[] = {
      }},
     {"static", 1, "static Class.field [OP] V", nullptr,
      [](R& r, const ScenarioLine& l, Words a, V& v) {
-         std::string_view cls, name;
-         if (!split_member(r, l, a[0], cls, name)) return false;
-         const eng::ClassInfo* ci = eng::Registry::get().find(cls);
-         const eng::StaticInfo* s = ci ? ci->static_field(name) : nullptr;
-         if (!s) return r.fail(l, fmt::format("expected a static {}, found none", a[0]));
-         v = value_of_text(s->get());
-         return true;
+         const eng::StaticInfo* s = static_of(r, l, a[0]);
+         if (s) v = value_of_text(s->get());
+         return s != nullptr;
      }},
     {"timescale", 0, "timescale [OP] V", nullptr,
      [](R& r, const ScenarioLine&, Words, V& v) {
@@ -516,36 +545,11 @@ const ScenarioCheck kChecks[] = {
          v.vec = {m->tiling.x, m->tiling.y, 0};
          return true;
      }},
-    {"quit", 0, "quit [OP] true|false", nullptr,
-     [](R& r, const ScenarioLine& l, Words, V& v) {
-         auto* app = requests(r, l);
-         if (app) v = flag(app->quit_requested);
-         return app != nullptr;
-     }},
-    {"cursor-lock", 0, "cursor-lock [OP] true|false", nullptr,
-     [](R& r, const ScenarioLine& l, Words, V& v) {
-         auto* app = requests(r, l);
-         if (app) v = flag(app->cursor_locked);
-         return app != nullptr;
-     }},
-    {"screen-sleep", 0, "screen-sleep [OP] true|false", nullptr,
-     [](R& r, const ScenarioLine& l, Words, V& v) {
-         auto* app = requests(r, l);
-         if (app) v = flag(app->screen_sleep);
-         return app != nullptr;
-     }},
-    {"frame-rate", 0, "frame-rate [OP] N", nullptr,
-     [](R& r, const ScenarioLine& l, Words, V& v) {
-         auto* app = requests(r, l);
-         if (app) v = number(app->target_frame_rate);
-         return app != nullptr;
-     }},
-    {"opened-count", 0, "opened-count [OP] N", nullptr,
-     [](R& r, const ScenarioLine& l, Words, V& v) {
-         auto* app = requests(r, l);
-         if (app) v = number(static_cast<double>(app->opened.size()));
-         return app != nullptr;
-     }},
+    {"quit", 0, "quit [OP] true|false", nullptr, request<&eng::HeadlessApp::quit_requested>},
+    {"cursor-lock", 0, "cursor-lock [OP] true|false", nullptr, request<&eng::HeadlessApp::cursor_locked>},
+    {"screen-sleep", 0, "screen-sleep [OP] true|false", nullptr, request<&eng::HeadlessApp::screen_sleep>},
+    {"frame-rate", 0, "frame-rate [OP] N", nullptr, request<&eng::HeadlessApp::target_frame_rate>},
+    {"opened-count", 0, "opened-count [OP] N", nullptr, request<&eng::HeadlessApp::opened>},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 namespace app {
 
-void register_scenario_extensions() {}
+void register_ads_scenario();  // app/scenario_ads.cpp
+
+void register_scenario_extensions() { register_ads_scenario(); }
 
 }  // namespace app

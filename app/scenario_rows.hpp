@@ -17,6 +17,13 @@ std::string describe_words(const ScenarioLine& l, Words w);
 bool compare_value(ScenarioRunner& r, const ScenarioLine& l, Words check, const ScenarioValue& v, Words tail,
                    CheckOutcome& out);
 
+// The component of the class a "Class.member" word names, on the object at `path`, and the
+// member's name; fails the line (null) when there is none.
+eng::Component* member_of(ScenarioRunner& r, const ScenarioLine& l, std::string_view path, std::string_view w,
+                          std::string_view& member);
+// The static a "Class.field" word names; fails the line (null) when there is none.
+const eng::StaticInfo* static_of(ScenarioRunner& r, const ScenarioLine& l, std::string_view w);
+
 // Where a tap on `o` lands, through the same hit test as the mouse.
 struct TapAim {
     bool drawn = false;         // on an active canvas

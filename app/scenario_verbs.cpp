@@ -17,6 +17,9 @@ namespace {
 using R = ScenarioRunner;
 using L = ScenarioLine;
 
+// Axes are -1..1 for sticks; mouse axes run further, but nothing sane reaches this.
+constexpr double kMaxAxis = 1e6;
+
 // Key names as the window layer gives them.
 bool known_key(std::string_view k) {
     static constexpr std::string_view kNamed[] = {
@@ -88,7 +91,8 @@ bool hold_run(R& r, const L& l) {
     eng::Input& in = r.engine().input;
     size_t m = hold_mode_at(l);
     double value = 0;
-    if (w[1] == "axis" && !scenario_number(w[3], value)) return r.fail(l, "hold axis needs a name and a value");
+    if (w[1] == "axis" && (!scenario_number(w[3], value) || std::fabs(value) > kMaxAxis))
+        return r.fail(l, "hold axis needs a name and a value");
     long n = 0;
     double num = 0;
     if (w[m] == "frames") {
@@ -193,36 +197,23 @@ eng::json word_value(std::string_view type, const L& l, size_t i) {
     return w;
 }
 
-bool split_member(R& r, const L& l, const std::string& w, std::string& cls, std::string& member) {
-    size_t dot = w.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == w.size())
-        return r.fail(l, fmt::format("expected Class.member, found \"{}\"", w));
-    cls = w.substr(0, dot);
-    member = w.substr(dot + 1);
-    return true;
-}
-
 bool set_run(R& r, const L& l) {
     const auto& w = l.words;
     SetContext ctx(r);
-    std::string cls, name;
     try {
         if (w[1] == "static") {
-            if (!split_member(r, l, w[2], cls, name)) return false;
-            const eng::ClassInfo* ci = eng::Registry::get().find(cls);
-            const eng::StaticInfo* s = ci ? ci->static_field(name) : nullptr;
-            if (!s) return r.fail(l, fmt::format("expected a static {}, found none", w[2]));
+            const eng::StaticInfo* s = static_of(r, l, w[2]);
+            if (!s) return false;
             if (!s->set) return r.fail(l, fmt::format("expected a settable static {}, found a reference", w[2]));
             s->set(word_value(s->type, l, 3), ctx);
             return true;
         }
-        if (!split_member(r, l, w[3], cls, name)) return false;
-        eng::Object* o = r.object(l, w[2]);
-        eng::Component* c = o ? r.component(l, *o, cls) : nullptr;
+        std::string_view name;
+        eng::Component* c = member_of(r, l, w[2], w[3], name);
         if (!c) return false;
         const eng::FieldInfo* f = c->info().field(name);
         if (!f) return r.fail(l, fmt::format("expected a field {}, found none", w[3]));
-        ctx.self = o;
+        ctx.self = &c->object();
         f->set(*c, word_value(f->type, l, 4), ctx);
         return true;
     } catch (const std::invalid_argument& ex) {
@@ -241,9 +232,8 @@ bool call_run(R& r, const L& l) {
         o->set_active(w[3] == "true");
         return true;
     }
-    std::string cls, name;
-    if (!split_member(r, l, w[2], cls, name)) return false;
-    eng::Component* c = r.component(l, *o, cls);
+    std::string_view name;
+    eng::Component* c = member_of(r, l, w[1], w[2], name);
     if (!c) return false;
     const eng::OpInfo* op = c->info().op(name);
     if (!op) return r.fail(l, fmt::format("expected an operation {}, found none", w[2]));
@@ -341,7 +331,7 @@ bool trigger_run(R& r, const L& l) {
 
 bool axis_run(R& r, const L& l) {
     double v = 0;
-    if (!scenario_number(l.words[2], v) || std::fabs(v) > 1e6) return r.fail(l, "axis needs a name and a value");
+    if (!scenario_number(l.words[2], v) || std::fabs(v) > kMaxAxis) return r.fail(l, "axis needs a name and a value");
     r.engine().input.set_axis(l.words[1], static_cast<float>(v));
     return true;
 }

@@ -20,6 +20,7 @@
 #include "platform/audio_device.hpp"
 #include "platform/gl_util.hpp"
 #include "platform/graphics_quality.hpp"
+#include "platform/inspector.hpp"
 #include "platform/scene_renderer.hpp"
 #include "platform/ui_layout.hpp"
 #include "platform/ui_renderer.hpp"
@@ -73,6 +74,8 @@ private:
     plat::Window window_;
     plat::SceneRenderer scene_;
     plat::UiRenderer ui_;
+    plat::Inspector inspector_;
+    double frame_ms_ = 0;  // the last frame, input to swap (without waiting for the GPU)
     plat::AudioDevice audio_;
     pkg::KeyboardMouseMapper keys_;
     pkg::GamepadMapper pad_;
@@ -251,6 +254,8 @@ int WindowLoop::run() {
         return 1;
     }
     plat::set_gles(o_.gles);
+    inspector_.attach(window_);
+    inspector_.show(o_.inspector);
     if (!choose_quality(error) || !ui_.init(kFont, e_.assets_dir + "/sprites", error, note)) {
         fmt::print(stderr, "Cannot draw in the game window: {}\n", error);
         return 1;
@@ -317,6 +322,7 @@ int WindowLoop::run() {
         fitter_.fit(e_, width_, height_);  // canvases the frame switched on
         scene_.render(e_, width_, height_);
         ui_.render(e_, width_, height_, ups);
+        inspector_.draw(e_, {frame_ms_, &scene_}, width_, height_);
 
         // The tier is picked before anything is measured or pictured.
         bool settled = !picking_;
@@ -329,6 +335,7 @@ int WindowLoop::run() {
             break;
         }
         window_.swap();
+        frame_ms_ = (window_.seconds() - start) * 1000.0;
         if (picking_ || benching_) {
             window_.finish();
             double ms = (window_.seconds() - start) * 1000.0;
@@ -359,6 +366,7 @@ int WindowLoop::run() {
         }
     }
     audio_.close();
+    inspector_.shutdown();
     ui_.shutdown();
     scene_.shutdown();
     window_.close();

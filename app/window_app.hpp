@@ -22,6 +22,7 @@ struct WindowOptions {
     std::string quality;     // "low", "medium", "high"; empty: the player's choice, else measured at start
     long bench_frames = 0;   // > 0: then draw this many frames, each finished, print their times and end
     bool gles = false;       // OpenGL ES 3.0 instead of desktop OpenGL 3.3
+    bool inspector = false;  // start with the inspector shown (F1 shows and hides it)
     // Called before each frame with its time step (the automatic player); a result of 0 or more
     // ends the game with that exit code.
     std::function<int(float)> before_frame;

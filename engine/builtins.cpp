@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/builtin_register.hpp"
+#include "engine/json_walk.hpp"
 
 namespace eng {
 
@@ -218,7 +219,7 @@ void FieldCodec<Mesh>::read(Mesh& v, const json& j, LoadContext& c) {
         const json& p = verts[i];
         if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() || !p[2].is_number())
             c.fail(fmt::format("mesh.vertices[{}]: expected [x, y, z]", i));
-        m.vertices.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+        m.vertices.push_back(JsonAt(p, fmt::format("mesh.vertices[{}]", i)).vec3());  // range-checked
     }
     if (idx.size() % 3) c.fail(fmt::format("mesh.indices: {} indices do not make whole triangles", idx.size()));
     for (size_t i = 0; i < idx.size(); ++i) {

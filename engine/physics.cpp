@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/builtin_register.hpp"
+#include "engine/json_walk.hpp"
 #include "engine/physics_world.hpp"
 
 namespace eng {
@@ -26,7 +27,7 @@ void FieldCodec<PhysicsMaterial>::read(PhysicsMaterial& v, const json& j, LoadCo
         else if (it.key() == "bounciness") target = &m.bounciness;
         else c.fail("unknown physics material key \"" + it.key() + "\"");
         if (!it.value().is_number()) c.fail("physics material " + it.key() + ": expected a number");
-        float x = it.value().get<float>();
+        float x = JsonAt(it.value(), "physics material " + it.key()).number();
         if (!std::isfinite(x) || x < 0) c.fail("physics material " + it.key() + ": must be 0 or more");
         if (it.key() == "bounciness" && x > 1) c.fail("physics material bounciness: must be between 0 and 1");
         *target = x;
@@ -469,7 +470,7 @@ void number_field(const char* name, M T::*member, float min, bool above) {
         name, "float",
         [member, min, above, name](T& t, const json& j, LoadContext& ctx) {
             if (!j.is_number()) ctx.fail(std::string(name) + ": expected a number");
-            float v = j.get<float>();
+            float v = JsonAt(j, name).number();
             if (!std::isfinite(v) || v < min || (above && v == min))
                 ctx.fail(fmt::format("{}: must be {} {}", name, above ? "more than" : "at least",
                                      FieldCodec<float>::write(min)));
@@ -504,9 +505,9 @@ void register_physics() {
     detail::add_field<CapsuleCollider>(
         "direction", "int",
         [](CapsuleCollider& c, const json& j, LoadContext& ctx) {
-            if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 2)
+            if (!j.is_number_integer() || j.get<long long>() < 0 || j.get<long long>() > 2)
                 ctx.fail("direction: expected 0 (x), 1 (y) or 2 (z)");
-            c.direction = j.get<int>();
+            c.direction = static_cast<int>(j.get<long long>());
         },
         [](const CapsuleCollider& c) { return std::to_string(c.direction); });
     register_class<MeshCollider, Collider>("MeshCollider")

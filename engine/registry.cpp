@@ -257,10 +257,18 @@ Arg read_arg(ArgKind k, const json* j, LoadContext& c) {
     switch (k) {
         case ArgKind::Int:
             if (!j->is_number_integer()) c.fail("argument must be an integer");
-            return j->get<int>();
+            {
+                int x = 0;
+                FieldCodec<int>::read(x, *j, c);  // within 32 bits
+                return x;
+            }
         case ArgKind::Float:
             if (!j->is_number()) c.fail("argument must be a number");
-            return j->get<float>();
+            {
+                float x = 0;
+                FieldCodec<float>::read(x, *j, c);  // within the range of a float
+                return x;
+            }
         case ArgKind::String:
             if (!j->is_string()) c.fail("argument must be a string");
             return j->get<std::string>();

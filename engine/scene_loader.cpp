@@ -42,8 +42,8 @@ void SceneLoader::run() {
     std::string error;
     std::unique_ptr<Scene> s;
     try {
-        s = builder_ ? builder_(entry_, error) : nullptr;
-        if (!builder_) error = "Cannot load scene \"" + entry_.name + "\": no scene builder is set";
+        if (builder_) s = builder_(entry_, error);
+        else error = "Cannot load scene \"" + entry_.name + "\": no scene builder is set";
     } catch (const std::exception& ex) {
         error = ex.what();
     } catch (...) {

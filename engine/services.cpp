@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "engine/assert.hpp"
+
 namespace eng {
 
 // ---- log ----
@@ -66,15 +68,42 @@ void Input::tap_key(std::string_view name) {
     keys_.find(name)->second.tap = true;
 }
 
+const ButtonState& Input::read(const Buttons& m, std::string_view n) const {
+    static const ButtonState none;
+    return neutral(n) ? none : get(m, n);
+}
+
 float Input::axis(std::string_view name) const {
     auto it = axes_.find(name);
-    return it == axes_.end() ? 0.0f : it->second.value;
+    return it == axes_.end() || neutral(name) ? 0.0f : it->second.value;
 }
 
 float Input::axis_raw(std::string_view name) const {
     auto it = axes_.find(name);
-    return it == axes_.end() ? 0.0f : it->second.raw;
+    return it == axes_.end() || neutral(name) ? 0.0f : it->second.raw;
 }
+
+bool Input::is_neutral(std::string_view name) const {
+    auto it = carried_.find(name);
+    return it != carried_.end() && it->second.neutral();
+}
+
+void Input::change_carrier(std::string_view name, int controls, int on) {
+    if (name.empty()) return;
+    auto it = carried_.find(name);
+    if (it == carried_.end()) it = carried_.emplace(std::string(name), Carried{}).first;
+    Carried& c = it->second;
+    bool was = c.neutral();
+    c.controls += controls;
+    c.on += on;
+    ENG_ASSERT(c.controls >= 0 && c.on >= 0 && c.on <= c.controls, "input carriers out of step");
+    neutral_count_ += static_cast<int>(c.neutral()) - static_cast<int>(was);
+    if (c.controls == 0) carried_.erase(it);
+}
+
+void Input::add_carrier(std::string_view name) { change_carrier(name, 1, 0); }
+void Input::remove_carrier(std::string_view name) { change_carrier(name, -1, 0); }
+void Input::carrier_on(std::string_view name, bool on) { change_carrier(name, 0, on ? 1 : -1); }
 
 void Input::set_axis(std::string_view name, float value, float raw) {
     auto it = axes_.find(name);

@@ -57,13 +57,13 @@ class Input {
 public:
     float axis(std::string_view name) const;
     float axis_raw(std::string_view name) const;
-    bool button(std::string_view name) const { return get(buttons_, name).held; }
-    bool button_down(std::string_view name) const { return get(buttons_, name).down; }
-    bool button_up(std::string_view name) const { return get(buttons_, name).up; }
+    bool button(std::string_view name) const { return read(buttons_, name).held; }
+    bool button_down(std::string_view name) const { return read(buttons_, name).down; }
+    bool button_up(std::string_view name) const { return read(buttons_, name).up; }
     // Keys by name: "Escape", "space", "tab", "left shift", "mouse 0", letters "a".."z".
-    bool key(std::string_view name) const { return get(keys_, name).held; }
-    bool key_down(std::string_view name) const { return get(keys_, name).down; }
-    bool key_up(std::string_view name) const { return get(keys_, name).up; }
+    bool key(std::string_view name) const { return read(keys_, name).held; }
+    bool key_down(std::string_view name) const { return read(keys_, name).down; }
+    bool key_up(std::string_view name) const { return read(keys_, name).up; }
     bool mouse(int b) const { return key(mouse_name(b)); }
     bool mouse_down(int b) const { return key_down(mouse_name(b)); }
     bool mouse_up(int b) const { return key_up(mouse_name(b)); }
@@ -77,7 +77,17 @@ public:
     void release_key(std::string_view name) { release_in(keys_, name); }
     void tap_key(std::string_view name);  // down for one frame, released after it
     void end_frame();                     // clears this frame's edges
-    void clear();
+    void clear();                         // every state; not the carriers below
+
+    // Names carried by on-screen controls. While controls that carry a name exist but none of
+    // them is on, the name reads neutral (0, not held) whatever writes it: keyboard, gamepad and
+    // scenarios stop with the controls (a cut scene that hides them stops the player too).
+    void add_carrier(std::string_view name);     // a control carrying `name` came into use
+    void remove_carrier(std::string_view name);  // ... is gone
+    void carrier_on(std::string_view name, bool on);
+    bool neutral(std::string_view name) const {
+        return neutral_count_ > 0 && is_neutral(name);
+    }
 
     Vec2 pointer;  // pointer position in canvas units (the 1280x720 reference canvas)
 
@@ -87,6 +97,16 @@ private:
     static void press_in(Buttons& m, std::string_view n);
     static void release_in(Buttons& m, std::string_view n);
     static std::string_view mouse_name(int b) { return b == 0 ? "mouse 0" : b == 1 ? "mouse 1" : "mouse 2"; }
+    struct Carried {
+        int controls = 0;  // controls that carry the name
+        int on = 0;        // of them, those on
+        bool neutral() const { return controls > 0 && on == 0; }
+    };
+    bool is_neutral(std::string_view name) const;
+    void change_carrier(std::string_view name, int controls, int on);
+    const ButtonState& read(const Buttons& m, std::string_view n) const;
+    std::map<std::string, Carried, std::less<>> carried_;
+    int neutral_count_ = 0;  // carried names reading neutral now: reads cost nothing while 0
     std::map<std::string, AxisState, std::less<>> axes_;
     Buttons buttons_;
     Buttons keys_;

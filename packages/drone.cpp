@@ -29,6 +29,7 @@ float smoothing_factor(float rate, float dt) { return 1.0f - std::exp(-rate * dt
 // ---- DroneController ----
 
 void DroneController::when_enabled() {
+    if (use_input) carried_.enable(eng::input(), {"Horizontal", "Vertical", rise_button, sink_button});
     // Re-placed (deactivate, copy pose, activate): start hanging still, facing the new way.
     yaw_ = object().euler_angles().y;
     velocity_ = {};
@@ -43,7 +44,10 @@ void DroneController::when_disabled() {
     // A button held while the canvas went away never sends its release.
     rise_held_ = sink_held_ = false;
     move_right_ = move_forward_ = 0;
+    carried_.disable();
 }
+
+void DroneController::when_destroyed() { carried_.destroy(); }
 
 void DroneController::stop() {
     rise_held_ = sink_held_ = false;
@@ -136,10 +140,14 @@ void DroneCamera::snap() {
 }
 
 void DroneCamera::when_enabled() {
+    carried_.enable(eng::input(), {"Mouse X"});
     if (!target) eng::setup_error("DroneCamera has no target");
     yaw_ = yaw_of(target->forward());
     snap();
 }
+
+void DroneCamera::when_disabled() { carried_.disable(); }
+void DroneCamera::when_destroyed() { carried_.destroy(); }
 
 void DroneCamera::after_every_frame() {
     if (!target) return;  // reported when enabled

@@ -46,6 +46,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
+#include "packages/input_devices.hpp"
 
 namespace eng {
 class Rigidbody;
@@ -84,12 +85,16 @@ public:
     eng::Vec3 velocity() const { return velocity_; }
     float heading() const { return yaw_; }  // degrees about up, 0 along +Z
 
+    // While it flies it carries the axes and buttons it reads (CarriedInput), so keys and pad
+    // steer it though the robot's on-screen controls are off.
     void when_enabled() override;
     void when_disabled() override;
+    void when_destroyed() override;
     void physics_step() override;
 
 private:
     eng::Vec3 wanted_velocity() const;
+    CarriedInput carried_;
     float camera_yaw() const;
 
     eng::Vec3 velocity_{};
@@ -112,13 +117,16 @@ public:
     // Puts the camera straight at its place behind the target.
     void snap();
 
-    void when_enabled() override;
+    void when_enabled() override;  // carries "Mouse X" while on
+    void when_disabled() override;
+    void when_destroyed() override;
     void after_every_frame() override;
 
 private:
     eng::Vec3 wanted_position() const;
     void look();
     float yaw_ = 0;
+    CarriedInput carried_;
 };
 
 class DronePropeller : public eng::Behaviour {

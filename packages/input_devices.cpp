@@ -6,6 +6,34 @@
 
 namespace pkg {
 
+void CarriedInput::enable(eng::Input& in, std::initializer_list<std::string_view> names) {
+    if (on_) return;
+    if (!in_) {
+        in_ = &in;
+        for (auto n : names)
+            if (!n.empty()) {
+                names_.emplace_back(n);
+                in.add_carrier(n);
+            }
+    }
+    for (auto& n : names_) in_->carrier_on(n, true);
+    on_ = true;
+}
+
+void CarriedInput::disable() {
+    if (!on_) return;
+    for (auto& n : names_) in_->carrier_on(n, false);
+    on_ = false;
+}
+
+void CarriedInput::destroy() {
+    disable();
+    if (in_)
+        for (auto& n : names_) in_->remove_carrier(n);
+    names_.clear();
+    in_ = nullptr;
+}
+
 namespace {
 
 bool any_of(const std::vector<std::string>& keys, const std::set<std::string>& held) {
@@ -103,6 +131,12 @@ GamepadMapper::GamepadMapper() {
         {PadButton::Y, "Fly", ""},
         {PadButton::LeftStick, "Sprint", "left shift"},
         {PadButton::RightShoulder, "Aim Shoulder", "tab"},
+        // Menus: the cross moves between buttons, B goes back.
+        {PadButton::DpadUp, "", "up"},
+        {PadButton::DpadDown, "", "down"},
+        {PadButton::DpadLeft, "", "left"},
+        {PadButton::DpadRight, "", "right"},
+        {PadButton::B, "", "Escape"},
     };
 }
 

@@ -7,6 +7,7 @@
 // its device gives it a value and once more (zero) when that ends; a button is pressed and
 // released on the device's own edges only.
 #include <array>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,22 @@
 #include "engine/services.hpp"
 
 namespace pkg {
+
+// The input names an on-screen control carries (eng::Input's carriers): they come into use at
+// the control's first enable, are on while it is enabled, and are given up when it is destroyed.
+// While a name's controls are all off, the name reads neutral from every device.
+class CarriedInput {
+public:
+    // The first call fixes the names (empty ones are skipped) and the input they belong to.
+    void enable(eng::Input& in, std::initializer_list<std::string_view> names);
+    void disable();
+    void destroy();
+
+private:
+    eng::Input* in_ = nullptr;
+    std::vector<std::string> names_;
+    bool on_ = false;
+};
 
 // An axis driven by keys: raw is -1, 0 or 1; the value moves towards raw by `sensitivity`
 // per second, falls back to 0 by `gravity` per second, and with `snap` jumps to 0 first when
@@ -105,7 +122,8 @@ public:
     std::string look_y_axis = "Analog Y";
     float stick_dead_zone = 0.15f;           // radial, share of full deflection
     // A Jump and "space", Y Fly, left stick Sprint and "left shift", right shoulder Aim Shoulder
-    // and "tab": code that reads the keys (the walking characters) hears the pad too.
+    // and "tab": code that reads the keys (the walking characters) hears the pad too. The cross
+    // presses the arrow keys and B "Escape", for the menus.
     std::vector<PadBinding> bindings;
     std::string trigger_button = "Aim";  // left trigger past trigger_threshold: button and axis
     float trigger_threshold = 0.5f;

@@ -94,7 +94,12 @@ void TouchJoystick::every_frame() {
     if (held_ && follow_pointer_) pointer_move(eng::input().pointer.x, eng::input().pointer.y, held_id_);
 }
 
-void TouchJoystick::when_disabled() { pointer_up(held_id_); }
+void TouchJoystick::when_enabled() { carried_.enable(eng::input(), {horizontal_axis, vertical_axis}); }
+void TouchJoystick::when_disabled() {
+    pointer_up(held_id_);
+    carried_.disable();
+}
+void TouchJoystick::when_destroyed() { carried_.destroy(); }
 
 void TouchJoystick::write(Vec2 v) {
     value_ = v;
@@ -144,7 +149,12 @@ void TouchButton::release() {
     if (!axis.empty()) in.set_axis(axis, 0);
 }
 
-void TouchButton::when_disabled() { release(); }
+void TouchButton::when_enabled() { carried_.enable(eng::input(), {button, key, axis}); }
+void TouchButton::when_disabled() {
+    release();
+    carried_.disable();
+}
+void TouchButton::when_destroyed() { carried_.destroy(); }
 
 // ---------------------------------------------------------------- look area
 
@@ -195,10 +205,13 @@ void TouchLookArea::interface_pass() {
     if (!y_axis.empty()) in.set_axis(y_axis, 0);
 }
 
+void TouchLookArea::when_enabled() { carried_.enable(eng::input(), {x_axis, y_axis}); }
 void TouchLookArea::when_disabled() {
     pointer_up(held_id_);
     interface_pass();
+    carried_.disable();
 }
+void TouchLookArea::when_destroyed() { carried_.destroy(); }
 
 // ---------------------------------------------------------------- routing
 

@@ -13,7 +13,9 @@
 // PointerEvents.
 //
 // Writes are cooperative: a control writes an axis while it is held and once more (zero) on
-// release, so keyboard and gamepad mappers can share the names.
+// release, so keyboard and gamepad mappers can share the names. The names a control writes are
+// carried by it (CarriedInput): once it has been on, they read neutral from every device while
+// it and every other control carrying them are off, so hiding the controls stops the player.
 //
 // Scene-file names:
 //   TouchJoystick  horizontal_axis ("Horizontal"), vertical_axis ("Vertical"), radius (100),
@@ -31,6 +33,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/interface.hpp"
+#include "packages/input_devices.hpp"
 
 namespace pkg {
 
@@ -59,10 +62,14 @@ public:
     eng::Vec2 center() const { return center_; }
 
     void every_frame() override;  // follows eng::Input::pointer while held through pointer_down()
+    void when_enabled() override;
     void when_disabled() override;
+    void when_destroyed() override;
 
 private:
     void write(eng::Vec2 v);
+
+    CarriedInput carried_;
 
     bool held_ = false;
     bool follow_pointer_ = false;
@@ -86,9 +93,12 @@ public:
     void pointer_up_op() { release(); }
     bool pressed() const { return pressed_; }
 
+    void when_enabled() override;
     void when_disabled() override;
+    void when_destroyed() override;
 
 private:
+    CarriedInput carried_;
     bool pressed_ = false;
     int held_id_ = -1;  // -1: pressed by an operation, not a pointer
     uint64_t pressed_frame_ = 0;
@@ -111,9 +121,12 @@ public:
 
     void every_frame() override;      // follows eng::Input::pointer while held through pointer_down()
     void interface_pass() override;   // the frame's travel is spent: the axes go back to zero
+    void when_enabled() override;
     void when_disabled() override;
+    void when_destroyed() override;
 
 private:
+    CarriedInput carried_;
     bool held_ = false;
     bool follow_pointer_ = false;
     bool wrote_ = false;

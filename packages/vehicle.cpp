@@ -372,13 +372,18 @@ void CarControls::press(int which, bool on) {
     vehicle->set_pedal(which, on);
 }
 
+void CarControls::when_enabled() { carried_.enable(eng::input(), {"Horizontal", "Vertical"}); }
+
 void CarControls::when_disabled() {
     // A finger on a pedal when the canvas goes away never lifts: let go of everything.
     for (int i = 0; i < 4; ++i) {
         if (held_[static_cast<size_t>(i)] && vehicle) vehicle->set_pedal(i, false);
         held_[static_cast<size_t>(i)] = false;
     }
+    carried_.disable();
 }
+
+void CarControls::when_destroyed() { carried_.destroy(); }
 
 // ---- VehicleCamera ----
 

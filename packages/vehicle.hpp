@@ -83,6 +83,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "packages/input_devices.hpp"
 
 namespace pkg {
 
@@ -168,11 +169,16 @@ public:
 
     bool held(int which) const { return held_.at(static_cast<size_t>(which)); }
 
+    // The pedals are the on-screen form of the driving axes: they carry "Horizontal" and
+    // "Vertical", so keys and pad drive while the driving canvas is on.
+    void when_enabled() override;
     void when_disabled() override;
+    void when_destroyed() override;
 
 private:
     void press(int which, bool on);
     std::array<bool, 4> held_{};
+    CarriedInput carried_;
 };
 
 class VehicleCamera : public eng::Behaviour {

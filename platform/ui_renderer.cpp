@@ -11,28 +11,13 @@
 
 #include "platform/asset_words.hpp"
 #include "platform/gl_util.hpp"
+#include "platform/imgui_gl.hpp"
 #include "platform/render_math.hpp"
 #include "platform/ui_layout.hpp"
 
 namespace plat {
 
 namespace {
-
-const char* kUiVs = R"(layout(location = 0) in vec2 a_pos;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_col;
-uniform mat4 u_proj;
-out vec2 v_uv;
-out vec4 v_col;
-void main() { v_uv = a_uv; v_col = a_col; gl_Position = u_proj * vec4(a_pos, 0.0, 1.0); }
-)";
-
-const char* kUiFs = R"(in vec2 v_uv;
-in vec4 v_col;
-uniform sampler2D u_tex;
-out vec4 o_color;
-void main() { o_color = v_col * texture(u_tex, v_uv); }
-)";
 
 // Base sizes of the font atlas; text is drawn from the nearest one at or above its size.
 constexpr float kFontSizes[] = {18, 34, 64};
@@ -174,8 +159,8 @@ SpriteLook sprite_look(std::string_view s) {
 
 struct UiRenderer::Impl {
     ImGuiContext* ctx = nullptr;
-    GLuint prog = 0, vao = 0, vbo = 0, ebo = 0, font_tex = 0;
-    GLint u_proj = -1, u_tex = -1;
+    DrawListRenderer lists;
+    GLuint font_tex = 0;
     ImVector<ImWchar> ranges;
     ImFont* fonts[3] = {};
     int font_count = 0;
@@ -203,7 +188,6 @@ struct UiRenderer::Impl {
     void draw_placeholder(const eng::Object& o, const eng::Image& img, const eng::Rect& r, const eng::Color& c,
                           bool full_screen);
     void draw_text(const eng::Text& t, const eng::Rect& r);
-    void render_draw_data(ImDrawData* d, int width, int height);
 };
 
 UiRenderer::UiRenderer() = default;
@@ -214,10 +198,7 @@ bool UiRenderer::init(const std::string& font_file, const std::string& sprite_di
     impl_ = std::make_unique<Impl>();
     Impl& m = *impl_;
     m.sprite_dir = sprite_dir;
-    m.prog = make_program(kUiVs, kUiFs, error);
-    if (!m.prog) return false;
-    m.u_proj = glGetUniformLocation(m.prog, "u_proj");
-    m.u_tex = glGetUniformLocation(m.prog, "u_tex");
+    if (!m.lists.init(error)) return false;
 
     IMGUI_CHECKVERSION();
     m.ctx = ImGui::CreateContext();
@@ -265,33 +246,8 @@ bool UiRenderer::init(const std::string& font_file, const std::string& sprite_di
         note = have_file ? "could not read the font " + font_file + "; texts use the built-in font"
                          : "no font file at " + font_file + "; texts use the built-in font (ASCII only)";
     }
-    unsigned char* pixels = nullptr;
-    int tw = 0, th = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &tw, &th);
-    glGenTextures(1, &m.font_tex);
-    glBindTexture(GL_TEXTURE_2D, m.font_tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(m.font_tex)));
-    io.Fonts->ClearTexData();
+    m.font_tex = m.lists.upload_font(*io.Fonts);
     m.white_uv = io.Fonts->TexUvWhitePixel;
-
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glGenBuffers(1, &m.ebo);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
-                          reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
-    glBindVertexArray(0);
     m.canvases.reserve(16);
     return true;
 }
@@ -303,10 +259,7 @@ void UiRenderer::shutdown() {
         if (t) glDeleteTextures(1, &t);
     m.sprites.clear();
     if (m.font_tex) glDeleteTextures(1, &m.font_tex);
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.ebo) glDeleteBuffers(1, &m.ebo);
-    if (m.prog) glDeleteProgram(m.prog);
+    m.lists.shutdown();
     if (m.ctx) ImGui::DestroyContext(m.ctx);
     impl_.reset();
 }
@@ -526,50 +479,6 @@ void UiRenderer::Impl::draw_text(const eng::Text& t, const eng::Rect& r) {
     }
 }
 
-void UiRenderer::Impl::render_draw_data(ImDrawData* d, int width, int height) {
-    if (!d || d->CmdListsCount == 0) return;
-    glViewport(0, 0, width, height);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_SCISSOR_TEST);
-    glUseProgram(prog);
-    Mat4 proj = ortho_top_left(static_cast<float>(width), static_cast<float>(height));
-    glUniformMatrix4fv(u_proj, 1, GL_FALSE, proj.m);
-    glUniform1i(u_tex, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
-    for (int n = 0; n < d->CmdListsCount; ++n) {
-        const ImDrawList* cl = d->CmdLists[n];
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
-                     cl->VtxBuffer.Data, GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(cl->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
-                     cl->IdxBuffer.Data, GL_STREAM_DRAW);
-        for (int i = 0; i < cl->CmdBuffer.Size; ++i) {
-            const ImDrawCmd& cmd = cl->CmdBuffer[i];
-            if (cmd.UserCallback) continue;
-            float cx0 = std::max(cmd.ClipRect.x, 0.0f), cy0 = std::max(cmd.ClipRect.y, 0.0f);
-            float cx1 = std::min(cmd.ClipRect.z, static_cast<float>(width)), cy1 = std::min(cmd.ClipRect.w, static_cast<float>(height));
-            if (cx1 <= cx0 || cy1 <= cy0) continue;
-            glScissor(static_cast<GLint>(cx0), static_cast<GLint>(static_cast<float>(height) - cy1),
-                      static_cast<GLsizei>(cx1 - cx0), static_cast<GLsizei>(cy1 - cy0));
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-const GLenum type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-            void* first = reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx)));
-            if (cmd.VtxOffset == 0) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), type, first);
-            else glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), type, first,
-                                          static_cast<GLint>(cmd.VtxOffset));
-        }
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
-}
-
 void UiRenderer::render(eng::Engine& e, int width, int height, const UiPointerState& pointer) {
     if (!impl_ || width <= 0 || height <= 0) return;
     Impl& m = *impl_;
@@ -597,7 +506,7 @@ void UiRenderer::render(eng::Engine& e, int width, int height, const UiPointerSt
         });
     }
     ImGui::Render();
-    m.render_draw_data(ImGui::GetDrawData(), width, height);
+    m.lists.render(ImGui::GetDrawData(), width, height);
 }
 
 }  // namespace plat

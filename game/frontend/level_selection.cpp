@@ -11,8 +11,10 @@ namespace game {
 void level_selection::when_enabled() {
     int unlocked = eng::prefs().get("for_level_unlock");
     eng::log("level_unlocked" + std::to_string(unlocked));
-    if (unlocked > 7) return;
-    for (int i = 0; i <= unlocked; ++i) {
+    // Past the eighth level every button opens: as written, a player who got that far would find
+    // every level locked.
+    if (unlocked > 7) unlocked = levels->child_count() - 1;
+    for (int i = 0; i <= unlocked && i < levels->child_count(); ++i) {
         level_locks->child(i).set_active(false);
         need<eng::Button>(levels->child(i)).interactable = true;
     }

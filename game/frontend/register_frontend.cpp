@@ -3,6 +3,7 @@
 #include "game/frontend/level_selection.hpp"
 #include "game/frontend/level_unlocking.hpp"
 #include "game/frontend/loading_with_scene.hpp"
+#include "game/frontend/menu_focus.hpp"
 #include "game/frontend/privacy_manager.hpp"
 #include "game/register.hpp"
 
@@ -15,6 +16,7 @@ void register_frontend() {
     register_level_selection();
     register_loading_with_scene();
     register_privacy_manager();
+    register_menu_focus();
 }
 
 }  // namespace game

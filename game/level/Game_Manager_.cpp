@@ -114,8 +114,18 @@ void Game_Manager_::resume_btn() {
     pause_panel->set_active(false);
 }
 
+// After the last level the complete panel has moved `current_level` past the level list, which
+// no gameplay scene can start: replays stay on the last level, and next leads to the menu, where
+// every level is open. The stored progress keeps what the complete panel wrote.
+bool Game_Manager_::past_last_level() {
+    if (level_manager::current_level < levels_.size()) return false;
+    level_manager::current_level = static_cast<int>(levels_.size()) - 1;
+    return true;
+}
+
 void Game_Manager_::restart_btn() {
     eng::time().scale = 1;
+    past_last_level();
     restart_loading->set_active(true);
 }
 
@@ -126,7 +136,8 @@ void Game_Manager_::home_btn() {
 
 void Game_Manager_::next_btn() {
     eng::time().scale = 1;
-    next_loading->set_active(true);
+    if (past_last_level()) home_loading->set_active(true);
+    else next_loading->set_active(true);
 }
 
 void Game_Manager_::level_fail() {

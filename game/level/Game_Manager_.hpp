@@ -75,6 +75,7 @@ public:
 private:
     friend void register_Game_Manager_();
     eng::Seq check_off();
+    bool past_last_level();
 };
 
 void register_Game_Manager_();

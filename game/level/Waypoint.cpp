@@ -55,7 +55,11 @@ void FieldCodec<game::Waypoint>::read(game::Waypoint& v, const json& j, LoadCont
         } else if (k == "rotation") {
             bool numbers = value.is_array() && std::all_of(value.begin(), value.end(),
                                                            [](const json& x) { return x.is_number(); });
-            auto at = [&](size_t i) { return value[i].get<float>(); };
+            auto at = [&](size_t i) {
+                float f = 0;
+                FieldCodec<float>::read(f, value[i], c);  // within the range of a float
+                return f;
+            };
             if (numbers && value.size() == 3) v.rotation = Quat::euler(at(0), at(1), at(2));
             else if (numbers && value.size() == 4) v.rotation = Quat{at(0), at(1), at(2), at(3)}.normalized();
             else c.fail("waypoint rotation: expected [x, y, z] Euler degrees or [x, y, z, w]");

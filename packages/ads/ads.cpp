@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -192,6 +193,10 @@ void build_full_screen(const FullScreenAd& ad) {
 
 void tick(eng::Engine& e) {
     if (!g.showing.ad) return;
+    // The game may set its time scale or volume while the ad is up (a panel that came with it):
+    // that is what closing gives back, and the ad keeps holding the game until then.
+    if (e.time.scale != 0) g.showing.saved_scale = std::exchange(e.time.scale, 0.0f);
+    if (e.listener_volume != 0) g.showing.saved_volume = std::exchange(e.listener_volume, 0.0f);
     paint_countdown();
     // Escape (the phone's back key, the pad's Start), Enter and space (the pad's A) close it.
     if (g.showing.shown_seconds <= 0 &&
@@ -294,7 +299,10 @@ bool close_showing() {
     if (!s.ad) return false;
     if (eng::time().real_time - s.opened_at + 1e-6 < g_settings.close_after) return false;
     std::shared_ptr<FullScreenAd> ad = std::move(s.ad);
-    if (s.overlay) eng::engine().destroy(*s.overlay);
+    if (s.overlay) {
+        s.overlay->set_active(false);  // off the screen now, gone at the end of the frame
+        eng::engine().destroy(*s.overlay);
+    }
     eng::Engine& e = eng::engine();
     e.time.scale = s.saved_scale;
     e.listener_volume = s.saved_volume;

@@ -1,5 +1,7 @@
 #include "packages/consent/consent.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "engine/registry.hpp"
@@ -101,6 +103,9 @@ void open_form(DoneCallback done) {
 
 void tick(eng::Engine& e) {
     if (!g.form) return;
+    // What the game sets meanwhile is what answering gives back; the form holds it until then.
+    if (e.time.scale != 0) g.saved_scale = std::exchange(e.time.scale, 0.0f);
+    if (e.listener_volume != 0) g.saved_volume = std::exchange(e.listener_volume, 0.0f);
     eng::Input& in = e.input;
     float axis = in.axis_raw("Horizontal");
     bool left = in.key_down("left") || (axis < -0.5f && g.last_axis >= -0.5f);
@@ -207,6 +212,7 @@ void answer_form(bool consent) {
     eng::log(consent ? "Consent: the player consented to personalised ads"
                      : "Consent: the player declined; ads are requested as non-personalised only");
     eng::Engine& e = eng::engine();
+    g.form->set_active(false);
     e.destroy(*g.form);
     g.form.reset();
     e.time.scale = g.saved_scale;

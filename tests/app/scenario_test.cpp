@@ -278,6 +278,8 @@ TEST_F(ScenarioRun, MalformedLinesFailWithTheirLine) {
         {"until active /thing 1e300", "t.scenario:1: until needs a check and a limit in seconds"},
         {"hold axis Vertical 1 frames -1", "t.scenario:1: hold ... frames needs a count"},
         {"hold axis Vertical NaN frames 1", "t.scenario:1: hold axis needs a name and a value"},
+        {"hold axis Vertical 1e30 frames 1", "t.scenario:1: hold axis needs a name and a value"},
+        {"axis Vertical 1e30", "t.scenario:1: axis needs a name and a value"},
         {"timescale -1", "t.scenario:1: timescale needs a value from 0 to 100"},
         {"timescale 3e38", "t.scenario:1: timescale needs a value from 0 to 100"},
         {"timescale NaN", "t.scenario:1: timescale needs a value from 0 to 100"},

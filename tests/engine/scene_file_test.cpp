@@ -309,4 +309,33 @@ TEST_F(SceneFile, EngineInstallsAFileSceneAndKeepsTheRunningOneOnRefusal) {
     EXPECT_EQ(e.find_path("/Canvas/pause  panel"), panel);
 }
 
+// Numbers that the value they go into cannot hold are refused with their place, never converted
+// (the conversion would be undefined, wrap, or make an infinite value).
+TEST_F(SceneFile, NumbersOutsideTheirFieldsRangeAreRefused) {
+    const std::string assets = kFixtures + "/good";
+    struct Case {
+        const char* component;
+        const char* part;
+    };
+    const Case cases[] = {
+        {R"({"type": "MeshFilter", "fields": {"mesh": {"vertices": [[0, 1e39, 0]], "indices": []}}})",
+         "mesh.vertices[0]: expected a vector [x, y, z]"},
+        {R"({"type": "SphereCollider", "fields": {"radius": 1e39}})", "radius: expected a finite number"},
+        {R"({"type": "SphereCollider", "fields": {"material": {"bounciness": 1e300}}})",
+         "physics material bounciness: expected a finite number"},
+        {R"({"type": "CapsuleCollider", "fields": {"direction": 4294967297}})",
+         "direction: expected 0 (x), 1 (y) or 2 (z)"},
+        {R"({"type": "Button", "fields": {"on_click": [{"target": ".", "call": "Director.set_speed", "arg": 1e39}]}})",
+         "number outside the range of a float"},
+        {R"({"type": "SceneFileTestThing", "fields": {"count": 4294967297}})", "integer outside the 32-bit range"},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(R"({"objects": [{"name": "Thing", "components": [)") + c.component + "]}]}";
+        std::string error;
+        EXPECT_FALSE(build_scene_from_text(assets, SceneEntry{4, "n", "scenes/n.json"}, text, error)) << c.component;
+        EXPECT_THAT(error, ::testing::HasSubstr("scenes/n.json: /Thing object, component ")) << error;
+        EXPECT_THAT(error, ::testing::HasSubstr(c.part)) << error;
+    }
+}
+
 }  // namespace

@@ -17,14 +17,20 @@ namespace {
 
 const std::string kAssets = std::string(MEDIBOT_SOURCE_DIR) + "/tests/fixtures/assets";
 
-// Scenarios that ask for hours of play are sound but would only be slow: skip long waits.
+// Scenarios that ask for hours of play are sound but would only be slow: lines that run frames
+// (frames, wait, until, hold) with a count or a time over 500 are skipped. Huge values elsewhere
+// (a time scale of 3e38) are exactly what the runner must survive, so they stay.
 bool asks_for_long_play(const app::Scenario& s) {
-    for (const auto& l : s.lines)
+    for (const auto& l : s.lines) {
+        if (l.words.empty()) continue;
+        const std::string& verb = l.words[0];
+        if (verb != "frames" && verb != "wait" && verb != "until" && verb != "hold") continue;
         for (const auto& w : l.words) {
             char* end = nullptr;
             double v = std::strtod(w.c_str(), &end);
-            if (end != w.c_str() && *end == '\0' && std::fabs(v) > 500) return true;
+            if (end != w.c_str() && *end == '\0' && !(std::fabs(v) <= 500)) return true;
         }
+    }
     return false;
 }
 

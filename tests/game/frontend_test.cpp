@@ -103,7 +103,8 @@ TEST_F(LevelSelect, SingleTrackUnlocksUpToSevenAndGoesBackWithEscape) {
         int unlock;
         int open;
     };
-    for (Case c : {Case{0, 1}, Case{5, 6}, Case{7, 8}, Case{8, 0}, Case{-1, 0}}) {
+    // Past the eighth level every level opens (as written every button stayed locked).
+    for (Case c : {Case{0, 1}, Case{5, 6}, Case{7, 8}, Case{8, 10}, Case{12, 10}, Case{-1, 0}}) {
         for (int i = 0; i < 10; ++i) {
             screen.level_locks->child(i).set_active(true);
             game::need<eng::Button>(screen.levels->child(i)).interactable = false;

@@ -307,6 +307,30 @@ TEST(Levels, EveryPerLevelListHasTenEntries) {
     EXPECT_EQ(gm.End_Scene->get_component<game::EndScene>()->patient.size(), kLevels);
 }
 
+// Winning the last level moves `current_level` past the list (the stored progress as written):
+// next then leads to the menu and a replay stays on the last level, never to a level not built.
+TEST(Levels, AfterTheLastLevelNextLeadsToTheMenu) {
+    eng::Engine e;
+    e.log.echo = false;
+    std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
+    e.assets_dir = assets;
+    e.scene_list = eng::load_scene_list(assets, e.log);
+    e.builder = eng::make_file_scene_builder(assets);
+    game::level_manager::current_level = kLevels - 1;
+    ASSERT_TRUE(e.open_scene_now(*e.find_scene("gameplay")));
+    auto& gm = *Game_Manager_::instance;
+    game::level_manager::current_level = kLevels;  // as the complete panel leaves it
+    gm.next_btn();
+    EXPECT_TRUE(gm.home_loading->active_self());
+    EXPECT_FALSE(gm.next_loading->active_self());
+    EXPECT_EQ(game::level_manager::current_level, kLevels - 1);
+    game::level_manager::current_level = kLevels;
+    gm.restart_btn();
+    EXPECT_TRUE(gm.restart_loading->active_self());
+    EXPECT_EQ(game::level_manager::current_level, kLevels - 1);
+    game::level_manager::current_level = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTen, Level, ::testing::Range(0, kLevels),
                          [](const auto& info) { return "level" + std::to_string(info.param + 1); });
 

@@ -1,6 +1,7 @@
 // The robot's walking, jumping and flying, its movement manager and its orbit camera, on a
 // static ground box with real physics.
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/physics.hpp"
+#include "engine/interface.hpp"
 #include "engine/registry.hpp"
 #include "game/control/BasicBehaviour.hpp"
 #include "game/control/FlyBehaviour.hpp"
@@ -17,6 +19,8 @@
 #include "game/frontend/level_manager.hpp"
 #include "game/level/Game_Manager_.hpp"
 #include "game/level/level_story_handler.hpp"
+#include "packages/input_devices.hpp"
+#include "packages/touch_controls.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
@@ -132,6 +136,50 @@ protected:
     eng::Camera* camera = nullptr;
     ThirdPersonOrbitCamBasic* orbit = nullptr;
 };
+
+// ---- on-screen controls ----
+
+TEST_F(RobotScene, KeyboardAndPadStopWithTheOnScreenControls) {
+    // The check-up switches the robot's canvas off: keys and pad, still held, no longer move it.
+    auto& canvas = e.create_object("robot_canvas");
+    canvas.add_component<eng::Canvas>();
+    e.create_object("joystick", &canvas).add_component<pkg::TouchJoystick>();
+    e.create_object("jump_btn", &canvas).add_component<pkg::TouchButton>();
+    pkg::KeyboardMouseMapper keys;
+    pkg::GamepadMapper pad_mapper;
+    pkg::KeyboardMouseState kb;
+    pkg::GamepadState pad;
+    pad.connected = true;
+    auto play = [&](double seconds) {
+        for (long i = 0; i < std::lround(seconds / dt); ++i) {
+            keys.update(kb, dt, e.input);
+            pad_mapper.update(pad, dt, e.input);
+            frames(1);
+        }
+    };
+    start();
+    struct Device {
+        const char* name;
+        std::function<void(bool)> hold;
+    };
+    for (const Device& d : {Device{"keyboard", [&](bool on) { on ? (void)kb.held.insert("w") : (void)kb.held.clear(); }},
+                            Device{"gamepad", [&](bool on) { pad.left_y = on ? -1.0f : 0.0f; }}}) {
+        SCOPED_TRACE(d.name);
+        canvas.set_active(true);
+        d.hold(true);
+        play(1);
+        EXPECT_GT(horizontal_velocity().length(), 1.0f) << "walks while its controls are on";
+        canvas.set_active(false);
+        play(1);
+        EXPECT_LT(horizontal_velocity().length(), 0.2f) << "held input stops with the controls";
+        Vec3 at = robot->position();
+        play(1);
+        EXPECT_LT(flat(robot->position() - at).length(), 0.1f);
+        d.hold(false);
+        play(0.5);
+    }
+    EXPECT_EQ(errors(), 0);
+}
 
 // ---- walking ----
 

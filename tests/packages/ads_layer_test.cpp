@@ -149,6 +149,9 @@ TEST_F(AdsLayer, AFullScreenAdTakesInputTimeAndSoundAndGivesThemBack) {
     e.input.press_key("Escape");
     e.frame(dt);
     EXPECT_FALSE(e.input.key("Escape")) << "the game hears no key while the ad is up";
+    e.time.scale = 0.02f;  // a panel that came up with the ad sets its own scale
+    e.frame(dt);
+    EXPECT_EQ(e.time.scale, 0) << "the ad holds the game until it closes";
     EXPECT_EQ((std::vector<std::string>{"opened", "impression", "paid"}), events);
     EXPECT_TRUE(e.find_path("/House Ad/Card/Countdown")->active_self());
     EXPECT_FALSE(e.find_path("/House Ad/Card/Close")->active_self());
@@ -157,7 +160,7 @@ TEST_F(AdsLayer, AFullScreenAdTakesInputTimeAndSoundAndGivesThemBack) {
     EXPECT_TRUE(e.find_path("/House Ad/Card/Close")->active_self());
     e.find_path("/House Ad/Card/Close")->get_component<eng::Button>()->click();
     EXPECT_EQ(ads::showing(), nullptr);
-    EXPECT_FLOAT_EQ(e.time.scale, 0.01f);
+    EXPECT_FLOAT_EQ(e.time.scale, 0.02f) << "the panel's scale, set while the ad was up";
     EXPECT_FLOAT_EQ(e.listener_volume, 0.6f);
     e.frame(dt);
     EXPECT_EQ(events.back(), "closed");

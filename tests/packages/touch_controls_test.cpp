@@ -345,6 +345,101 @@ TEST_F(TouchTest, EverySourceGivesOneFrameEdgesUnderTheSharedNames) {
 }
 
 
+TEST_F(TouchTest, InputTheControlsCarryStopsWithThemWhateverTheDevice) {
+    // The robot's on-screen controls (joystick, jump, look area) are switched off for a cut
+    // scene: keys and pad, still held, no longer move it. Names no control carries go on.
+    control<pkg::TouchJoystick>("Stick", {200, 200}, {300, 300});
+    control<pkg::TouchButton>("Jump", {1100, 150}, {120, 120});
+    control<pkg::TouchLookArea>("Look", {900, 400}, {600, 400});
+    struct Device {
+        const char* name;
+        std::function<void(pkg::KeyboardMouseState&, pkg::GamepadState&)> hold;
+    };
+    for (const Device& d : {Device{"keyboard and mouse",
+                                   [](pkg::KeyboardMouseState& kb, pkg::GamepadState&) {
+                                       kb.held = {"d", "w", "space", "f"};
+                                       kb.mouse_dx = 30;  // the mouse keeps moving
+                                   }},
+                            Device{"gamepad", [](pkg::KeyboardMouseState&, pkg::GamepadState& pad) {
+                                       pad.left_x = 1;
+                                       pad.left_y = -1;  // forward
+                                       pad[pkg::PadButton::A] = true;
+                                       pad[pkg::PadButton::Y] = true;
+                                   }}}) {
+        SCOPED_TRACE(d.name);
+        pkg::KeyboardMouseMapper keys;
+        pkg::GamepadMapper pad_mapper;
+        pkg::KeyboardMouseState kb;
+        pkg::GamepadState pad;
+        pad.connected = true;
+        auto step = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                d.hold(kb, pad);
+                keys.update(kb, dt, input());
+                pad_mapper.update(pad, dt, input());
+                frames(1);
+            }
+        };
+        auto& in = input();
+        step(30);
+        EXPECT_GT(in.axis("Horizontal"), 0.5f);
+        EXPECT_GT(in.axis("Vertical"), 0.5f);
+        EXPECT_TRUE(in.button("Jump"));
+
+        canvas.set_active(false);  // the cut scene hides the controls
+        step(3);
+        EXPECT_EQ(in.axis("Horizontal"), 0);
+        EXPECT_EQ(in.axis("Vertical"), 0);
+        EXPECT_EQ(in.axis("Mouse X"), 0);
+        EXPECT_FALSE(in.button("Jump"));
+        EXPECT_FALSE(in.button_down("Jump"));
+        EXPECT_TRUE(in.key("space")) << "the key itself is not carried by the controls";
+        EXPECT_TRUE(in.button("Fly")) << "no control carries Fly";
+
+        canvas.set_active(true);  // back after the cut scene
+        step(30);
+        EXPECT_GT(in.axis("Horizontal"), 0.5f);
+        EXPECT_TRUE(in.button("Jump"));
+        // Release everything for the next device.
+        kb = {};
+        pad = {};
+        pad.connected = true;
+        keys.update(kb, dt, in);
+        pad_mapper.update(pad, dt, in);
+        frames(1);
+    }
+    input().set_axis("Vertical", 1);  // any writer, a scenario too
+    canvas.set_active(false);
+    EXPECT_EQ(input().axis("Vertical"), 0);
+
+    // Another control carrying a name keeps it alive while this one is off; controls that are
+    // gone carry nothing.
+    input().set_axis("Horizontal", 1);
+    auto& other = e.create_object("Other stick").add_component<pkg::TouchJoystick>();
+    EXPECT_EQ(input().axis("Horizontal"), 1) << "the second joystick carries Horizontal";
+    other.set_enabled(false);
+    EXPECT_EQ(input().axis("Horizontal"), 0);
+    canvas.destroy();
+    other.object().destroy();
+    frames(1);
+    EXPECT_EQ(input().axis("Horizontal"), 1);
+    EXPECT_EQ(input().axis("Vertical"), 1);
+}
+
+TEST_F(TouchTest, ControlsNeverShownStopNothing) {
+    // A menu, or controls that have not been on yet: the keyboard moves freely.
+    canvas.set_active(false);
+    control<pkg::TouchJoystick>("Stick", {200, 200}, {300, 300});
+    pkg::KeyboardMouseMapper keys;
+    pkg::KeyboardMouseState kb;
+    kb.held = {"d"};
+    for (int i = 0; i < 30; ++i) {
+        keys.update(kb, dt, input());
+        frames(1);
+    }
+    EXPECT_GT(input().axis("Horizontal"), 0.9f);
+}
+
 TEST(KeyboardMouseMapper, KeyAxesSmoothTowardsTheirKeys) {
     Input in;
     pkg::KeyboardMouseMapper m;
