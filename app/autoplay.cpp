@@ -19,6 +19,7 @@
 #include "game/route/simple_particle_script.hpp"
 #include "game/story/level_3_last_part.hpp"
 #include "game/story/level_3_simple_partilce.hpp"
+#include "game/story/open_door.hpp"
 #include "packages/touch_controls.hpp"
 #include "platform/ui_layout.hpp"
 
@@ -45,7 +46,8 @@ float signed_angle(Vec3 from, Vec3 to) {
 // The markers the robot walks to: the route's, and those of a story scene that takes over the incident.
 bool is_walk_marker(eng::Object& o) {
     return o.get_component<game::simple_particle_script>() || o.get_component<game::particles_way_manager>() ||
-           o.get_component<game::level_3_simple_partilce>() || o.get_component<game::level_3_last_part>();
+           o.get_component<game::level_3_simple_partilce>() || o.get_component<game::level_3_last_part>() ||
+           o.get_component<game::open_door>();
 }
 
 bool is_marker(eng::Object& o) {

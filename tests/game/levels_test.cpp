@@ -213,8 +213,24 @@ TEST_P(Level, PlaysFromTheCallToTheCompletePanel) {
     EXPECT_TRUE(story.arrow_to_hospital->active_in_hierarchy());
     EXPECT_EQ(errors(), 0) << first_error();
 
-    // Back into the ambulance, which stands in the first after-pickup marker.
     run(2);
+    if (eng::Object* h = e.find_path(root() + "/arrow_to_hospital/door_handover")) {
+        // The hand-over at the ambulance's rear: the driver goes in, the doors close, and only then
+        // does the way back into the ambulance open.
+        EXPECT_FALSE(switch_to_car().active_self());
+        e.deliver_trigger(collider(*h), robot());
+        EXPECT_FALSE(gm().robot_canvas->active_in_hierarchy());
+        eng::Object& ok1 = at(h->path() + "/ui/statment/ok_btn");
+        ASSERT_TRUE(run_until_active(ok1, 8));
+        press(ok1);
+        eng::Object& ok2 = at(h->path() + "/ui/statmnt2/ok_btn");
+        ASSERT_TRUE(run_until_active(ok2, 15));
+        press(ok2);
+        ASSERT_TRUE(run_until_active(switch_to_car(), 5));
+        run(1.1);
+        EXPECT_TRUE(gm().robot_canvas->active_in_hierarchy());
+    }
+    // Back into the ambulance, which stands in the first after-pickup marker.
     gm().Robot_->set_position(switch_to_car().position());  // walked there
     e.deliver_trigger(collider(switch_to_car()), robot());
     run(0.6);
@@ -286,6 +302,14 @@ TEST_P(Level, NoVolumeOnTheRoadFiresByItself) {
     // The robot boards where it will step out at the hospital point.
     eng::Object& hp = hospital_point();
     EXPECT_TRUE(inside(collider(hp), to_car.position()));
+    if (eng::Object* h = e.find_path(root() + "/arrow_to_hospital/door_handover")) {
+        // The hand-over's stand-in stands where the ambulance parks; the robot it re-places stands
+        // outside its trigger and outside the way back in.
+        EXPECT_TRUE(inside(collider(at(root() + "/arrow_to_hospital/after_pickup_1")), at(h->path() + "/dummy_ambu").position()));
+        eng::Vec3 pos = at(h->path() + "/robo_pos").position();
+        EXPECT_FALSE(inside(collider(*h), pos, 0.5f));
+        EXPECT_FALSE(inside(collider(to_car), pos, 0.5f));
+    }
     // The ambulance parks inside the first after-pickup marker.
     EXPECT_TRUE(inside(collider(at(root() + "/arrow_to_hospital/after_pickup_1")), park.position()));
 }
