@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/scene_file.hpp"
+#include "engine/scene_loader.hpp"
 
 namespace {
 
@@ -161,7 +162,47 @@ void load(benchmark::State& state, const char* file) {
 void BM_LoadScene5kObjects(benchmark::State& state) { load(state, "scenes/plain.json"); }
 void BM_LoadScene5kObjectsFromPrefabs(benchmark::State& state) { load(state, "scenes/prefabs.json"); }
 
+// One frame of the running scene while the 5,000-object scene builds on the loading thread
+// (the window's free pacing): what a player's frame pays for a background load. The switches
+// and unloads between loads are not timed.
+void BM_FrameWhileALoadBuilds(benchmark::State& state) {
+    register_once();
+    TempAssets assets;
+    eng::Engine e;
+    e.log.echo = false;
+    e.scene_list = {{0, "bench", "scenes/plain.json"}};
+    e.builder = eng::make_file_scene_builder(assets.dir());
+    e.async_pacing = eng::LoadPacing::Free;
+    std::shared_ptr<eng::AsyncLoad> op;
+    long frames = 0, loads = 0;
+    for (auto _ : state) {
+        if (!op || op->progress >= 0.9f) {
+            state.PauseTiming();
+            if (op) {
+                op->allow_activation = true;
+                e.frame(0.02f);  // switches, unloading the last one
+                if (!op->done) {
+                    state.SkipWithError("the load did not switch");
+                    return;
+                }
+            }
+            op = e.load_scene_async(0);
+            op->allow_activation = false;
+            ++loads;
+            state.ResumeTiming();
+        }
+        e.frame(0.02f);
+        ++frames;
+        if (op->failed) {
+            state.SkipWithError("the load failed");
+            return;
+        }
+    }
+    state.counters["frames_per_load"] = static_cast<double>(frames) / static_cast<double>(loads);
+}
+
 BENCHMARK(BM_LoadScene5kObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScene5kObjectsFromPrefabs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWhileALoadBuilds)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

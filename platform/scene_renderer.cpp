@@ -26,7 +26,7 @@ constexpr float kShadowRange = 70;  // metres around the camera's view that get 
 // The shadow box moves in steps of this many metres, so a moving camera keeps the cached map.
 constexpr float kShadowStep = 8;
 
-// Tier switches: SHADOW_TAPS (1, 4 or 9) and PIXEL_FOG (0: fog per vertex).
+// Switches: SHADOW_TAPS (1, 4 or 9) and PIXEL_FOG (0: fog per vertex) by tier, PATTERN by material.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_nrm;
@@ -73,7 +73,7 @@ uniform vec4 u_point_pos[4];
 uniform vec3 u_point_color[4];
 uniform sampler2DShadow u_shadow;
 uniform float u_shadow_on;
-uniform int u_pattern;
+const int u_pattern = PATTERN;  // one program per pattern: no branching on it per pixel
 uniform vec4 u_tiling;  // tiling xy, offset zw
 uniform float u_time;
 uniform float u_daylight;
@@ -400,11 +400,11 @@ uint64_t mix_hash(uint64_t h, const void* p, size_t n) {
 
 QualitySettings quality_settings(Quality q) {
     switch (q) {
-        case Quality::Low: return {0, 1024, 1, false};
-        case Quality::Medium: return {0, 2048, 4, true};
+        case Quality::Low: return {0, 1024, 1, false, 0.75f};
+        case Quality::Medium: return {0, 2048, 4, true, 1};
         case Quality::High: break;
     }
-    return {4, 2048, 9, true};
+    return {4, 2048, 9, true, 1};
 }
 
 namespace {
@@ -422,16 +422,19 @@ bool parse_quality(std::string_view name, Quality& out) {
     return false;
 }
 
+// The lit-mesh program of one tier and pattern, with its uniform places looked up by name.
+struct SceneRenderer::MeshProgram {
+    GLuint prog = 0;
+    GLint model = -1, nmat = -1, vp = -1, light_vp = -1, color = -1, emission = -1, eye = -1, sun_dir = -1,
+          sun_color = -1, amb_sky = -1, amb_ground = -1, fog_color = -1, fog = -1, points = -1, point_pos = -1,
+          point_color = -1, shadow = -1, shadow_on = -1, pattern = -1, tiling = -1, time = -1, daylight = -1,
+          seed = -1;
+    bool failed = false;
+};
+
 struct SceneRenderer::Gpu {
-    // The lit-mesh program of one tier, with its uniform places looked up by name.
-    struct MeshProgram {
-        GLuint prog = 0;
-        GLint model = -1, nmat = -1, vp = -1, light_vp = -1, color = -1, emission = -1, eye = -1, sun_dir = -1,
-              sun_color = -1, amb_sky = -1, amb_ground = -1, fog_color = -1, fog = -1, points = -1, point_pos = -1,
-              point_color = -1, shadow = -1, shadow_on = -1, pattern = -1, tiling = -1, time = -1, daylight = -1,
-              seed = -1;
-    };
-    std::array<MeshProgram, 3> mesh{};  // by tier, built when first used
+    static constexpr int kPatterns = 10;
+    std::array<std::array<MeshProgram, kPatterns>, 3> mesh{};  // by tier and pattern, built when first used
     GLuint depth_prog = 0, sky_prog = 0, line_prog = 0;
     GLint depth_mvp = -1;
     struct {
@@ -529,15 +532,18 @@ bool SceneRenderer::init(std::string& error, Quality q) {
     return set_quality(q, error);
 }
 
-bool SceneRenderer::set_quality(Quality q, std::string& error) {
+const SceneRenderer::MeshProgram* SceneRenderer::mesh_program(Quality q, int pattern, std::string& error) {
     Gpu& g = *gpu_;
-    Gpu::MeshProgram& mp = g.mesh[static_cast<size_t>(q)];
+    if (pattern < 0 || pattern >= Gpu::kPatterns) pattern = 0;
+    MeshProgram& mp = g.mesh[static_cast<size_t>(q)][static_cast<size_t>(pattern)];
+    if (mp.failed) return nullptr;
     if (!mp.prog) {
         QualitySettings qs = quality_settings(q);
         std::string defines = "#define SHADOW_TAPS " + std::to_string(qs.shadow_taps) + "\n#define PIXEL_FOG " +
-                              (qs.pixel_fog ? "1" : "0") + "\n";
+                              (qs.pixel_fog ? "1" : "0") + "\n#define PATTERN " + std::to_string(pattern) + "\n";
         mp.prog = make_program(kMeshVs, kMeshFs, error, defines);
-        if (!mp.prog) return false;
+        mp.failed = !mp.prog;
+        if (mp.failed) return nullptr;
         auto u = [&](const char* n) { return glGetUniformLocation(mp.prog, n); };
         mp.model = u("u_model");
         mp.nmat = u("u_nmat");
@@ -557,12 +563,17 @@ bool SceneRenderer::set_quality(Quality q, std::string& error) {
         mp.point_color = u("u_point_color");
         mp.shadow = u("u_shadow");
         mp.shadow_on = u("u_shadow_on");
-        mp.pattern = u("u_pattern");
         mp.tiling = u("u_tiling");
         mp.time = u("u_time");
         mp.daylight = u("u_daylight");
         mp.seed = u("u_seed");
     }
+    return &mp;
+}
+
+bool SceneRenderer::set_quality(Quality q, std::string& error) {
+    Gpu& g = *gpu_;
+    if (!mesh_program(q, 0, error)) return false;  // the others build alike, when first drawn
     quality_ = q;
     int size = quality_settings(q).shadow_size;
     if (size != g.shadow_size) {
@@ -603,8 +614,9 @@ void SceneRenderer::shutdown() {
     for (auto& p : g.primitives) release(p);
     for (auto& [k, c] : g.custom) release(c.mesh);
     g.custom.clear();
-    for (auto& mp : g.mesh)
-        if (mp.prog) glDeleteProgram(mp.prog);
+    for (auto& tier : g.mesh)
+        for (auto& mp : tier)
+            if (mp.prog) glDeleteProgram(mp.prog);
     GLuint progs[3] = {g.depth_prog, g.sky_prog, g.line_prog};
     for (GLuint p : progs)
         if (p) glDeleteProgram(p);
@@ -777,18 +789,6 @@ bool SceneRenderer::update_shadow_map(const SceneView& v) {
 void SceneRenderer::draw_items(const SceneView& v, const std::vector<uint32_t>& order) {
     if (order.empty()) return;
     Gpu& g = *gpu_;
-    const Gpu::MeshProgram& p = g.mesh[static_cast<size_t>(quality_)];
-    glUseProgram(p.prog);
-    glUniformMatrix4fv(p.vp, 1, GL_FALSE, v.view_projection.m);
-    glUniformMatrix4fv(p.light_vp, 1, GL_FALSE, g.light_vp.m);
-    glUniform3f(p.eye, v.eye.x, v.eye.y, v.eye.z);
-    glUniform3f(p.sun_dir, v.sun_direction.x, v.sun_direction.y, v.sun_direction.z);
-    glUniform3f(p.sun_color, v.sun_color.x, v.sun_color.y, v.sun_color.z);
-    glUniform3f(p.amb_sky, v.ambient_sky.x, v.ambient_sky.y, v.ambient_sky.z);
-    glUniform3f(p.amb_ground, v.ambient_ground.x, v.ambient_ground.y, v.ambient_ground.z);
-    glUniform3f(p.fog_color, v.sky_horizon.x, v.sky_horizon.y, v.sky_horizon.z);
-    glUniform2f(p.fog, v.fog_start, v.fog_end);
-    glUniform1i(p.points, v.point_count);
     float pos[16] = {}, col[12] = {};
     for (int i = 0; i < v.point_count; ++i) {
         const PointLight& pl = v.points[i];
@@ -800,28 +800,49 @@ void SceneRenderer::draw_items(const SceneView& v, const std::vector<uint32_t>& 
         col[i * 3 + 1] = pl.color.y;
         col[i * 3 + 2] = pl.color.z;
     }
-    glUniform4fv(p.point_pos, 4, pos);
-    glUniform3fv(p.point_color, 4, col);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
-    glUniform1i(p.shadow, 0);
-    glUniform1f(p.shadow_on, g.shadow_fbo ? 1.0f : 0.0f);
-    glUniform1f(p.time, time_);
-    glUniform1f(p.daylight, v.daylight);
+    // What every object shares, set once per program used.
+    auto use = [&](const MeshProgram& p) {
+        glUseProgram(p.prog);
+        glUniformMatrix4fv(p.vp, 1, GL_FALSE, v.view_projection.m);
+        glUniformMatrix4fv(p.light_vp, 1, GL_FALSE, g.light_vp.m);
+        glUniform3f(p.eye, v.eye.x, v.eye.y, v.eye.z);
+        glUniform3f(p.sun_dir, v.sun_direction.x, v.sun_direction.y, v.sun_direction.z);
+        glUniform3f(p.sun_color, v.sun_color.x, v.sun_color.y, v.sun_color.z);
+        glUniform3f(p.amb_sky, v.ambient_sky.x, v.ambient_sky.y, v.ambient_sky.z);
+        glUniform3f(p.amb_ground, v.ambient_ground.x, v.ambient_ground.y, v.ambient_ground.z);
+        glUniform3f(p.fog_color, v.sky_horizon.x, v.sky_horizon.y, v.sky_horizon.z);
+        glUniform2f(p.fog, v.fog_start, v.fog_end);
+        glUniform1i(p.points, v.point_count);
+        glUniform4fv(p.point_pos, 4, pos);
+        glUniform3fv(p.point_color, 4, col);
+        glUniform1i(p.shadow, 0);
+        glUniform1f(p.shadow_on, g.shadow_fbo ? 1.0f : 0.0f);
+        glUniform1f(p.time, time_);
+        glUniform1f(p.daylight, v.daylight);
+    };
 
     const GpuMesh* bound = nullptr;
+    const MeshProgram* p = nullptr;
     int pattern = -1, sided = -1;
     for (uint32_t i : order) {
         const Item& it = items_[i];
+        if (it.pattern != pattern || !p) {
+            pattern = it.pattern;
+            std::string error;
+            p = mesh_program(quality_, pattern, error);
+            if (!p) continue;  // the same source built for pattern 0; its objects stay undrawn
+            use(*p);
+        }
         float nm[9];
         normal_matrix(it.model, nm);
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, it.model.m);
-        glUniformMatrix3fv(p.nmat, 1, GL_FALSE, nm);
-        glUniform4fv(p.color, 1, it.color);
-        glUniform1f(p.emission, it.emission);
-        glUniform4fv(p.tiling, 1, it.tiling);
-        glUniform1f(p.seed, it.seed);
-        if (it.pattern != pattern) glUniform1i(p.pattern, pattern = it.pattern);
+        glUniformMatrix4fv(p->model, 1, GL_FALSE, it.model.m);
+        glUniformMatrix3fv(p->nmat, 1, GL_FALSE, nm);
+        glUniform4fv(p->color, 1, it.color);
+        glUniform1f(p->emission, it.emission);
+        glUniform4fv(p->tiling, 1, it.tiling);
+        glUniform1f(p->seed, it.seed);
         if (static_cast<int>(it.two_sided) != sided) {
             sided = it.two_sided;
             if (it.two_sided) glDisable(GL_CULL_FACE);
@@ -834,7 +855,7 @@ void SceneRenderer::draw_items(const SceneView& v, const std::vector<uint32_t>& 
     }
 }
 
-void SceneRenderer::draw_sky(const SceneView& v, int width, int height) {
+void SceneRenderer::draw_sky(const SceneView& v, int width, int height) {  // the window's size, for the aspect
     Gpu& g = *gpu_;
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -912,35 +933,45 @@ void SceneRenderer::draw_lines(const SceneView& v) {
 
 bool SceneRenderer::make_targets(int width, int height, std::string& error) {
     Gpu& g = *gpu_;
-    int want = quality_settings(quality_).samples;
+    QualitySettings qs = quality_settings(quality_);
+    int want = qs.samples;
     if (want > 0) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
         want = std::min(want, static_cast<int>(most));
     }
-    if (want == g.ms_samples && width == g.ms_w && height == g.ms_h) return true;
+    if (want <= 1) want = 0;
+    // The scene's own target: multisampled, or smaller than the window, or none at all.
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * qs.scale)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * qs.scale)));
+    bool needed = want > 0 || w != width || h != height;
+    if (want == g.ms_samples && w == g.ms_w && h == g.ms_h && needed == (g.ms_fbo != 0)) return true;
     if (g.ms_fbo) glDeleteFramebuffers(1, &g.ms_fbo);
     if (g.resolve_fbo) glDeleteFramebuffers(1, &g.resolve_fbo);
     GLuint rbs[3] = {g.ms_color, g.ms_depth, g.resolve_color};
     glDeleteRenderbuffers(3, rbs);
     g.ms_fbo = g.ms_color = g.ms_depth = g.resolve_fbo = g.resolve_color = 0;
-    g.ms_w = width, g.ms_h = height, g.ms_samples = want;
-    if (want <= 1) return true;
+    g.ms_w = w, g.ms_h = h, g.ms_samples = want;
+    if (!needed) return true;
+    auto storage = [&](GLenum format) {
+        if (want > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, format, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+    };
     glGenRenderbuffers(1, &g.ms_color);
     glBindRenderbuffer(GL_RENDERBUFFER, g.ms_color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, width, height);
+    storage(GL_RGBA8);
     glGenRenderbuffers(1, &g.ms_depth);
     glBindRenderbuffer(GL_RENDERBUFFER, g.ms_depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, width, height);
+    storage(GL_DEPTH_COMPONENT24);
     glGenFramebuffers(1, &g.ms_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, g.ms_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.ms_color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.ms_depth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (ok && gles()) {
+    if (ok && want > 0 && gles()) {
         glGenRenderbuffers(1, &g.resolve_color);
         glBindRenderbuffer(GL_RENDERBUFFER, g.resolve_color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glGenFramebuffers(1, &g.resolve_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, g.resolve_fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.resolve_color);
@@ -948,7 +979,7 @@ bool SceneRenderer::make_targets(int width, int height, std::string& error) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
-        error = "no multisampled target; edges stay unsmoothed";
+        error = "no target of its own; the scene draws straight into the window";
         glDeleteFramebuffers(1, &g.ms_fbo);
         g.ms_fbo = 0;
         return false;
@@ -960,12 +991,13 @@ void SceneRenderer::render(eng::Engine& e, int width, int height) {
     if (!gpu_ || width <= 0 || height <= 0) return;
     Gpu& g = *gpu_;
     stats_ = {};
-    SceneView v = make_scene_view(e, width, height);
+    SceneView v = make_scene_view(e, width, height);  // the aspect is the window's at any scale
     time_ = static_cast<float>(std::fmod(e.time.real_time, 3600.0));
     stats_.camera = v.camera != nullptr;
     std::string error;
     make_targets(width, height, error);
     GLuint target = g.ms_fbo;
+    const int sw = target ? g.ms_w : width, sh = target ? g.ms_h : height;
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -987,7 +1019,7 @@ void SceneRenderer::render(eng::Engine& e, int width, int height) {
     if (g.shadow_fbo) stats_.shadow_redrawn = update_shadow_map(v);
 
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sw, sh);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel that keeps the far depth
     draw_items(v, opaque_);
@@ -1003,14 +1035,19 @@ void SceneRenderer::render(eng::Engine& e, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
     if (target) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolve_fbo);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // Multisampled pictures resolve at their own size (ES: into a plain one first); a smaller
+        // picture is stretched smoothly over the window.
+        GLuint from = target;
         if (g.resolve_fbo) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, g.resolve_fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolve_fbo);
+            glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            from = g.resolve_fbo;
         }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        bool same = sw == width && sh == height;
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 

@@ -23,6 +23,8 @@ struct QualitySettings {
     int shadow_size;    // texels a side
     int shadow_taps;    // lookups per pixel: 1, 4 or 9
     bool pixel_fog;     // fog per pixel, else per vertex
+    float scale;        // scene pixels per window pixel, across and down, below 1 only without
+                        // multisampling (the interface stays sharp)
 };
 QualitySettings quality_settings(Quality q);
 const char* quality_name(Quality q);  // "low", "medium", "high"
@@ -79,6 +81,8 @@ private:
     void draw_lines(const SceneView& v);
     const struct GpuMesh* mesh_for(const eng::MeshFilter& f);
     bool make_targets(int width, int height, std::string& error);
+    struct MeshProgram;
+    const MeshProgram* mesh_program(Quality q, int pattern, std::string& error);
 
     std::unique_ptr<Gpu> gpu_;
     std::vector<Item> items_;

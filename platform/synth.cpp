@@ -26,13 +26,23 @@ double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 Recipe recipe_for_clip(std::string_view clip) {
     Recipe r;
     r.seed = eng::fnv1a_32(clip);
-    if (has_any_word(clip, {"siren", "ambulance", "alarm"})) r.sound = Sound::Siren;
+    // Named events first: "car_crash" is a crash, not an engine; "crowd_scream" a crowd.
+    if (has_any_word(clip, {"crash", "collision", "smash", "impact"})) r.sound = Sound::Crash;
+    else if (has_any_word(clip, {"applause", "clap", "claps", "clapping"})) r.sound = Sound::Applause;
+    else if (has_any_word(clip, {"radio", "walkie", "dispatch"})) r.sound = Sound::Radio;
+    else if (has_any_word(clip, {"voice", "speech", "talk", "robot"})) r.sound = Sound::Voice;
+    else if (has_any_word(clip, {"rain", "storm", "drizzle"})) r.sound = Sound::Rain;
+    else if (has_any_word(clip, {"crowd", "panic", "people"})) r.sound = Sound::Crowd;
+    else if (has_any_word(clip, {"shout", "scream", "yell", "cry"})) r.sound = Sound::Shout;
+    else if (has_any_word(clip, {"door", "hatch", "gate"})) r.sound = Sound::Door;
+    else if (has_any_word(clip, {"glow", "blink", "hum", "pulse"})) r.sound = Sound::Hum;
+    else if (has_any_word(clip, {"siren", "ambulance", "alarm"})) r.sound = Sound::Siren;
     else if (has_any_word(clip, {"music", "bgm", "theme", "song", "soundtrack"})) r.sound = Sound::Music;
     else if (has_any_word(clip, {"engine", "motor", "car", "drive", "idle", "propeller", "drone"})) r.sound = Sound::Engine;
     else if (has_any_word(clip, {"whoosh", "swoosh", "swipe", "wind", "fly", "jet", "flash"})) r.sound = Sound::Whoosh;
     else if (has_any_word(clip, {"type", "typing", "keyboard", "tick", "letter"})) r.sound = Sound::Tick;
     else if (has_any_word(clip, {"click", "button", "tap", "press", "ui", "select"})) r.sound = Sound::Click;
-    else if (has_any_word(clip, {"win", "success", "complete", "coin", "reward", "cheer", "dance"})) r.sound = Sound::Success;
+    else if (has_any_word(clip, {"win", "won", "victory", "fanfare", "success", "complete", "coin", "reward", "cheer", "dance"})) r.sound = Sound::Success;
     else if (has_any_word(clip, {"fail", "lose", "lost", "over", "error", "crash", "explosion", "explode"})) r.sound = Sound::Failure;
     else if (has_any_word(clip, {"step", "foot", "footstep", "walk", "run", "jump", "land"})) r.sound = Sound::Step;
     else if (has_any_word(clip, {"ding", "bell", "chime", "beep", "marker", "particle", "point", "checkpoint", "call", "ring"}))
@@ -53,11 +63,23 @@ float natural_length(Sound s) {
         case Sound::Siren: return 3.0f;
         case Sound::Engine: return 1.0f;
         case Sound::Music: return 8.0f;
+        case Sound::Applause: return 2.5f;
+        case Sound::Radio: return 2.0f;
+        case Sound::Voice: return 1.4f;
+        case Sound::Rain: return 1.0f;
+        case Sound::Crowd: return 1.0f;
+        case Sound::Shout: return 0.8f;
+        case Sound::Door: return 0.7f;
+        case Sound::Crash: return 1.2f;
+        case Sound::Hum: return 1.0f;
     }
     return 0.25f;
 }
 
-bool is_steady(Sound s) { return s == Sound::Siren || s == Sound::Engine || s == Sound::Music; }
+bool is_steady(Sound s) {
+    return s == Sound::Siren || s == Sound::Engine || s == Sound::Music || s == Sound::Rain || s == Sound::Crowd ||
+           s == Sound::Hum;
+}
 
 void Mixer::submit(const SourceFeed* feeds, int count) {
     bool seen[kVoices] = {};
@@ -185,6 +207,65 @@ float Mixer::sample(Voice& v) {
             float pluck = tone(t, midi(note)) * decay(st, 9) * std::min(1.0f, static_cast<float>(st * 300));
             return 0.05f * pad * pad_env + 0.12f * pluck;
         }
+        case Sound::Applause: {
+            // Many hands: noise chopped into short claps at random moments, fading at the end.
+            double slot = std::floor(t * 40);
+            uint32_t h = eng::fnv1a_32(std::string_view(reinterpret_cast<const char*>(&slot), sizeof slot)) ^ seed;
+            double ct = t - slot / 40;
+            float clap = (h % 3 == 0) ? decay(ct, 90) : 0.25f * decay(ct, 60);
+            float fade = static_cast<float>(std::min(1.0, t / 0.15) * std::min(1.0, (len - t) / 0.6));
+            return 0.5f * lowpass(white(), 0.45f) * clap * fade;
+        }
+        case Sound::Radio: {
+            // A crackling voice band with the squelch beep at the start and end.
+            float beep = (t < 0.12 || (t > len - 0.12 && t < len)) ? 0.25f * tone(t, 1400) : 0.0f;
+            float syll = static_cast<float>(0.5 + 0.5 * std::sin(kTau * 4.3 * t) * std::sin(kTau * 1.7 * t + 1));
+            float band = lowpass(white(), 0.3f) - 0.6f * v.lp;
+            float voice = 0.2f * saw(t, 140 + 30 * std::sin(kTau * 2.1 * t)) * syll;
+            return (t > 0.15 && t < len - 0.15 ? 0.35f * band * syll + voice : 0.0f) + beep;
+        }
+        case Sound::Voice: {
+            // The robot speaks: a buzzy tone stepping between syllable pitches, with a formant wobble.
+            static const int steps[7] = {0, 4, 2, 7, 4, 9, 5};
+            int i = static_cast<int>(t / 0.2) % 7;
+            double f = midi(57 + steps[(i + static_cast<int>(seed % 7)) % 7]);
+            double st = std::fmod(t, 0.2);
+            float env = static_cast<float>(std::min(1.0, st / 0.02) * std::min(1.0, (0.2 - st) / 0.05));
+            float buzz = 0.6f * saw(t, f) + 0.4f * tone(t, f * 2.0) * tone(t, 6);
+            return 0.22f * buzz * env;
+        }
+        case Sound::Rain: {
+            // Steady hiss with drops: bright noise and a few random ticks.
+            float hiss = 0.18f * (white() - lowpass(white(), 0.2f));
+            float drop = (white() > 0.9985f) ? 0.5f : 0.0f;
+            return hiss + drop * tone(t, 2200 + (seed % 500));
+        }
+        case Sound::Crowd: {
+            // Many voices: low noise with a slow swell and a few rising cries.
+            float murmur = 0.5f * lowpass(white(), 0.06f) * (0.7f + 0.3f * tone(t, 0.7));
+            double ct = std::fmod(t, 1.0);
+            float cry = 0.12f * tri(t, 500 + 400 * ct) * decay(ct, 3);
+            return murmur + cry;
+        }
+        case Sound::Shout: {
+            double f = 300 + 250 * std::sin(kTau * 0.6 * t);
+            float env = static_cast<float>(std::min(1.0, t / 0.03)) * decay(t, 2.5);
+            return 0.3f * (saw(t, f) * 0.6f + 0.4f * lowpass(white(), 0.2f)) * env;
+        }
+        case Sound::Door: {
+            // A creak that rises, then the latch.
+            float creak = t < 0.5 ? 0.2f * saw(t, 90 + 160 * t) * (0.5f + 0.5f * tone(t, 23)) : 0.0f;
+            double lt = t - 0.5;
+            float latch = lt > 0 ? 0.5f * tone(lt, 180) * decay(lt, 40) + 0.3f * white() * decay(lt, 120) : 0.0f;
+            return creak + latch;
+        }
+        case Sound::Crash: {
+            // The thump, then broken glass: falling bright noise.
+            float thump = 0.8f * tone(t, 60 * (1 - 0.3 * t)) * decay(t, 12);
+            float glass = 0.35f * (white() - lowpass(white(), 0.5f)) * decay(t, 3.5);
+            return thump + glass;
+        }
+        case Sound::Hum: return 0.08f * (tone(t, 220) + 0.5f * tone(t, 330)) * (0.6f + 0.4f * tone(t, 1.2));
     }
     return 0;
 }

@@ -7,7 +7,10 @@
 
 namespace plat {
 
-enum class Sound : uint8_t { Blip, Click, Tick, Chime, Success, Failure, Whoosh, Step, Siren, Engine, Music };
+enum class Sound : uint8_t {
+    Blip, Click, Tick, Chime, Success, Failure, Whoosh, Step, Siren, Engine, Music,
+    Applause, Radio, Voice, Rain, Crowd, Shout, Door, Crash, Hum
+};
 
 struct Recipe {
     Sound sound = Sound::Blip;
