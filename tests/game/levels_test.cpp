@@ -158,6 +158,14 @@ TEST_P(Level, PlaysFromTheCallToTheCompletePanel) {
         ASSERT_FALSE(m->active_self()) << m->path();
     }
     EXPECT_GE(passed, 2);
+    if (eng::Object* setup = e.find_path(root() + "/route/level2_setup")) {
+        // The set-up on the way: the ambulance where it set the last driving marker off, the robot
+        // at its start point. Then the ambulance drives on, out of this road's after-pickup markers.
+        EXPECT_TRUE(setup->active_self());
+        EXPECT_LT(eng::distance(gm().Car_->position(), at(setup->path() + "/ambu_pos").position()), 0.01f);
+        EXPECT_LT(eng::distance(gm().Robot_->position(), gm().robot_positions[GetParam()]->position()), 0.01f);
+        gm().Car_->set_position(gm().car_positions[GetParam()]->position());
+    }
     eng::Object* last = active_marker();
     ASSERT_NE(last, nullptr) << "no last marker is armed";
     e.deliver_trigger(collider(at(root() + "/route/switch_to_robot")), car_sensor());
