@@ -68,24 +68,37 @@ void Input::tap_key(std::string_view name) {
     keys_.find(name)->second.tap = true;
 }
 
-const ButtonState& Input::read(const Buttons& m, std::string_view n) const {
+const ButtonState& Input::read(const Buttons& m, std::string_view n) {
     static const ButtonState none;
-    return neutral(n) ? none : get(m, n);
+    const ButtonState& b = get(m, n);
+    return b.neutral ? none : b;
 }
 
 float Input::axis(std::string_view name) const {
     auto it = axes_.find(name);
-    return it == axes_.end() || neutral(name) ? 0.0f : it->second.value;
+    return it == axes_.end() || it->second.neutral ? 0.0f : it->second.value;
 }
 
 float Input::axis_raw(std::string_view name) const {
     auto it = axes_.find(name);
-    return it == axes_.end() || neutral(name) ? 0.0f : it->second.raw;
+    return it == axes_.end() || it->second.neutral ? 0.0f : it->second.raw;
 }
 
-bool Input::is_neutral(std::string_view name) const {
+bool Input::neutral(std::string_view name) const {
     auto it = carried_.find(name);
     return it != carried_.end() && it->second.neutral();
+}
+
+void Input::mark_neutral(std::string_view name, bool neutral) {
+    // Every kind of state under the name, made if missing, so later writes keep the flag.
+    auto mark = [&](auto& m) {
+        auto it = m.find(name);
+        if (it == m.end()) it = m.emplace(std::string(name), typename std::decay_t<decltype(m)>::mapped_type{}).first;
+        it->second.neutral = neutral;
+    };
+    mark(axes_);
+    mark(buttons_);
+    mark(keys_);
 }
 
 void Input::change_carrier(std::string_view name, int controls, int on) {
@@ -97,7 +110,7 @@ void Input::change_carrier(std::string_view name, int controls, int on) {
     c.controls += controls;
     c.on += on;
     ENG_ASSERT(c.controls >= 0 && c.on >= 0 && c.on <= c.controls, "input carriers out of step");
-    neutral_count_ += static_cast<int>(c.neutral()) - static_cast<int>(was);
+    if (c.neutral() != was) mark_neutral(name, c.neutral());
     if (c.controls == 0) carried_.erase(it);
 }
 
@@ -129,6 +142,8 @@ void Input::clear() {
     axes_.clear();
     buttons_.clear();
     keys_.clear();
+    for (auto& [name, c] : carried_)
+        if (c.neutral()) mark_neutral(name, true);
 }
 
 float Random::value() {

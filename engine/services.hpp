@@ -47,10 +47,12 @@ struct ButtonState {
     bool down = false;  // pressed this frame
     bool up = false;    // released this frame
     bool tap = false;   // released at the end of the frame that saw it pressed
+    bool neutral = false;  // reads as not held (see carriers below)
 };
 struct AxisState {
     float value = 0;
     float raw = 0;
+    bool neutral = false;  // reads as 0 (see carriers below)
 };
 
 class Input {
@@ -85,9 +87,7 @@ public:
     void add_carrier(std::string_view name);     // a control carrying `name` came into use
     void remove_carrier(std::string_view name);  // ... is gone
     void carrier_on(std::string_view name, bool on);
-    bool neutral(std::string_view name) const {
-        return neutral_count_ > 0 && is_neutral(name);
-    }
+    bool neutral(std::string_view name) const;
 
     Vec2 pointer;  // pointer position in canvas units (the 1280x720 reference canvas)
 
@@ -102,11 +102,11 @@ private:
         int on = 0;        // of them, those on
         bool neutral() const { return controls > 0 && on == 0; }
     };
-    bool is_neutral(std::string_view name) const;
     void change_carrier(std::string_view name, int controls, int on);
-    const ButtonState& read(const Buttons& m, std::string_view n) const;
+    // The flag lives on the states themselves, so a read costs no extra lookup.
+    void mark_neutral(std::string_view name, bool neutral);
+    static const ButtonState& read(const Buttons& m, std::string_view n);
     std::map<std::string, Carried, std::less<>> carried_;
-    int neutral_count_ = 0;  // carried names reading neutral now: reads cost nothing while 0
     std::map<std::string, AxisState, std::less<>> axes_;
     Buttons buttons_;
     Buttons keys_;
