@@ -279,9 +279,12 @@ bool ScenarioRunner::fail(const ScenarioLine& l, std::string_view what) {
 
 void ScenarioRunner::frame() {
     if (!held_axis_.empty()) e_.input.set_axis(held_axis_, held_axis_value_);
-    if (keys_) {
+    if (keys_live_) {
         keys_->update(*raw_, dt_, e_.input);
         raw_->tapped.clear();
+        // Idle once nothing is held and the key axes have settled back to 0 (and said so).
+        keys_live_ = !raw_->held.empty();
+        for (size_t i = 0; i < keys_->axes.size() && !keys_live_; ++i) keys_live_ = keys_->value(keys_->axes[i].name) != 0;
     }
     e_.frame(dt_);
 }
@@ -291,6 +294,7 @@ void ScenarioRunner::frames(long n) {
 }
 
 void ScenarioRunner::keyboard() {
+    keys_live_ = true;
     if (keys_) return;
     keys_ = std::make_unique<pkg::KeyboardMouseMapper>();
     raw_ = std::make_unique<pkg::KeyboardMouseState>();

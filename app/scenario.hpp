@@ -179,6 +179,7 @@ private:
     std::vector<Mark> marks_;
     std::unique_ptr<pkg::KeyboardMouseMapper> keys_;  // made on the first key line
     std::unique_ptr<pkg::KeyboardMouseState> raw_;
+    bool keys_live_ = false;  // the keyboard has something to say this frame
     std::string held_axis_;
     float held_axis_value_ = 0;
 };

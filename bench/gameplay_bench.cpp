@@ -21,6 +21,8 @@ constexpr float kFrame = 0.02f;
 
 std::unique_ptr<eng::Engine> gameplay_engine() {
     app::register_all();
+    // Each run starts as the program does: the statics a finished level advanced go back.
+    eng::Registry::get().reset_statics();
     auto e = std::make_unique<eng::Engine>();
     e->log.echo = false;
     e->assets_dir = kAssets;

@@ -374,3 +374,52 @@ TEST_F(ConsentGate, WithoutAnAnswerTheGateStaysInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdsTest, HandlersWriteTheirExactMessages) {
+    AdsControl& a = service(false);
+    struct Case {
+        void (AdsControl::*handler)();
+        const char* line;  // null: the handler writes nothing
+    };
+    const Case cases[] = {
+        {&AdsControl::HandleAdLoaded, "Ads HandleAdLoaded Banner event received."},
+        {&AdsControl::HandleAdFailedToLoad, nullptr},
+        {&AdsControl::HandleAdOpened, "Ads HandleAdOpened  Banner event received"},
+        {&AdsControl::HandleAdClosing, "Ads HandleAdClosing  Banner event received"},
+        {&AdsControl::HandleAdLeftApplication, "Ads HandleAdLeftApplication  Banner event received"},
+        {&AdsControl::HandleRewardBasedVideoLoaded, "Reward Based Video: Đã load xong"},
+        {&AdsControl::HandleRewardBasedVideoFailedToLoad, "Reward Based Video: Load lỗi"},
+        {&AdsControl::HandleRewardBasedVideoOpened, "Reward Based Video: Đã mở"},
+        {&AdsControl::HandleRewardBasedVideoStarted, "Reward Based Video: Đã bắt đầu chạy"},
+        {&AdsControl::HandleRewardBasedVideoClosed, "Reward Based Video: Đã đóng"},
+        {&AdsControl::HandleRewardBasedVideoRewarded, nullptr},
+        {&AdsControl::HandleRewardBasedVideoLeftApplication, "Reward Based Video: Rời khỏi ứng dụng"},
+        {&AdsControl::requestZephAds, nullptr},
+        {&AdsControl::ShowInterstitialVideoZephAds, nullptr},
+        {&AdsControl::ShowTavriRewardVideo, nullptr},
+    };
+    for (const Case& c : cases) {
+        e.log.clear();
+        (a.*c.handler)();
+        if (c.line) {
+            ASSERT_EQ(e.log.lines().size(), 1u) << c.line;
+            EXPECT_EQ(e.log.lines()[0].text, c.line);
+            EXPECT_EQ(e.log.lines()[0].level, eng::LogLevel::Info);
+        } else {
+            EXPECT_TRUE(e.log.lines().empty());
+        }
+    }
+    // The banner closed: its message, then a new standard banner, shown.
+    run(0.2);
+    const pkg::ads::BannerView* before = a.banner_view();
+    e.log.clear();
+    a.HandleAdClosed();
+    EXPECT_EQ(e.log.lines().front().text, "Ads HandleAdClosed  Banner event received");
+    EXPECT_NE(a.banner_view(), before);
+    EXPECT_TRUE(a.banner_view()->shown());
+    EXPECT_EQ(requests_for("unit/banner"), 2);
+}
+
+}  // namespace

@@ -1,11 +1,10 @@
 // Once running, the packages' frame work allocates nothing: a car driven for minutes, a drone
 // hovering, a pulsing badge or a thumb on the stick must not churn the heap every frame.
+#include "support/count_allocations.hpp"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 
 #include "engine/interface.hpp"
@@ -15,37 +14,6 @@
 #include "packages/tween.hpp"
 #include "support/engine_fixture.hpp"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counts every allocation of this test program; the memory itself comes from malloc as usual.
-// The address sanitizer keeps its own operators, which check pairing this count cannot.
-#if !defined(__SANITIZE_ADDRESS__)
-#define MEDIBOT_COUNTS_ALLOCATIONS 1
-namespace {
-void* counted(std::size_t n) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-}  // namespace
-void* operator new(std::size_t n) {
-    if (void* p = counted(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    if (void* p = counted(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -55,12 +23,12 @@ class SteadyState : public test::EngineTest {
 protected:
     // Allocations during `n` frames, each preceded by `before` (the window's per-frame work).
     long allocations(int n, const std::function<void(int)>& before) {
-        long start = g_allocations;
+        long start = test::g_allocations;
         for (int i = 0; i < n; ++i) {
             before(i);
             e.frame(dt);
         }
-        return g_allocations - start;
+        return test::g_allocations - start;
     }
 };
 
