@@ -60,6 +60,7 @@ protected:
         window.close();
 #ifdef __SANITIZE_ADDRESS__
         if (lsan_off) __lsan_enable();
+        lsan_off = false;
 #endif
     }
     bool lsan_off = false;
