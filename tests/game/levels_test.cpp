@@ -132,20 +132,25 @@ protected:
 TEST_P(Level, PlaysFromTheCallToTheCompletePanel) {
     auto& story = *gm().levels_[GetParam()]->get_component<game::level_story_handler>();
     EXPECT_EQ(gm().level_number->text, "Level# " + std::to_string(GetParam() + 1) + " / 10");
-    eng::Object& call_btn = at(root() + "/police_call/call_ui/call_btn");
+    // The police arrive at the scene in place of the call on level 9: no call button, their own dialogue.
+    eng::Object& police = at(root() + "/police_call");
+    eng::Object* call_btn = e.find_path(root() + "/police_call/call_ui/call_btn");
     // A story opening shows its dialogue before the police call; its OK takes it away.
     if (eng::Object* story_dialogue = opening_dialogue()) {
         eng::Object& sok = *below(*story_dialogue, "ok_btn");
         ASSERT_TRUE(run_until_active(sok, 20)) << sok.path();
-        EXPECT_FALSE(call_btn.active_in_hierarchy()) << "two dialogues at once";
+        EXPECT_FALSE(call_btn && call_btn->active_in_hierarchy()) << "two dialogues at once";
         press(sok);
         EXPECT_FALSE(story_dialogue->active_self());
     }
-    ASSERT_TRUE(run_until_active(call_btn, 30));
-    press(call_btn);
-    eng::Object& ok = at(root() + "/police_call/call_ui/police_statment/ok_btn");
-    ASSERT_TRUE(run_until_active(ok, 10));
+    if (call_btn) {
+        ASSERT_TRUE(run_until_active(*call_btn, 30));
+        press(*call_btn);
+    }
+    eng::Object& ok = call_btn ? at(root() + "/police_call/call_ui/police_statment/ok_btn") : *below(police, "ok_btn");
+    ASSERT_TRUE(run_until_active(ok, call_btn ? 10 : 30));
     press(ok);
+    EXPECT_FALSE(police.active_self());
     ASSERT_TRUE(story.start_with_car);
     ASSERT_TRUE(gm().Car_parent->active_self());
 
@@ -293,11 +298,13 @@ TEST_P(Level, NoVolumeOnTheRoadFiresByItself) {
     eng::Object& pose = b ? at(b->path() + "/bomb_pose") : at(root() + "/incident/checkup_pose");
     EXPECT_FALSE(inside(collider(*last), pose.position(), 0.5f));
     EXPECT_FALSE(inside(collider(*last), story.patient_pos->position(), 0.5f));
+    // The check-up point puts the robot at the patient, outside itself: inside, it would fire again
+    // before it is gone and bring its button back after the press.
+    if (eng::Object* cp = e.find_path(root() + "/route/checkup_point"))
+        EXPECT_FALSE(inside(collider(*cp), story.patient_pos->position(), 0.5f));
     if (b) {
-        // The treatment puts the robot beside itself, and the check-up point it hands on to puts
-        // the robot at the patient, outside it.
+        // The treatment puts the robot beside itself.
         EXPECT_FALSE(inside(collider(at(b->path() + "/treatment")), at(b->path() + "/treat_pose").position(), 0.3f));
-        EXPECT_FALSE(inside(collider(at(root() + "/route/checkup_point")), story.patient_pos->position(), 0.5f));
     } else {
         // Walking from the patient back to the ambulance does not cross the armed last marker (the
         // bomb's is taken away at the door).
