@@ -4,8 +4,8 @@
 
 #include "engine/audio.hpp"
 #include "platform/quiet_stderr.hpp"
-namespace plat {
 
+namespace plat {
 
 void collect_sources(eng::Engine& e, std::vector<SourceFeed>& out) {
     out.clear();
