@@ -313,9 +313,9 @@ struct Opened {
     Check check;
 };
 
-void open_and_read(const std::string& path, bool create, Opened& o) {
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.c_str(), &o.db.h, flags, nullptr);
+// Opens `name` with `flags`, validates it and loads its values.
+void open_db(const std::string& name, int flags, Opened& o) {
+    int rc = sqlite3_open_v2(name.c_str(), &o.db.h, flags, nullptr);
     if (rc != SQLITE_OK) {
         o.check = damaged(errmsg(o.db.h, rc));
         return;
@@ -323,6 +323,10 @@ void open_and_read(const std::string& path, bool create, Opened& o) {
     sqlite3_extended_result_codes(o.db.h, 1);
     sqlite3_busy_timeout(o.db.h, 1000);
     o.check = read_store(o.db.h, o.values);
+}
+
+void open_and_read(const std::string& path, bool create, Opened& o) {
+    open_db(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), o);
     if (o.check.verdict != Verdict::Ok) return;
     o.check.read_only = sqlite3_db_readonly(o.db.h, "main") == 1;
     if (o.check.read_only) return;
@@ -333,7 +337,7 @@ void open_and_read(const std::string& path, bool create, Opened& o) {
                            &st.s, nullptr) == SQLITE_OK)
         has_table = sqlite3_step(st.s) == SQLITE_ROW;
     if (!has_table) {
-        rc = exec(o.db.h, kSchema);
+        int rc = exec(o.db.h, kSchema);
         if (rc != SQLITE_OK) {
             o.check = is_busy(rc) ? Check{Verdict::Busy, errmsg(o.db.h, rc), false}
                                   : damaged(errmsg(o.db.h, rc));
@@ -362,15 +366,7 @@ void open_read_only(const std::string& path, Opened& o) {
     // commits of its own: then the plain read-only open, which replays it.
     bool has_wal = lstat((path + "-wal").c_str(), &st) == 0;
     std::string name = has_wal ? path : file_uri(path) + "?immutable=1";
-    int flags = SQLITE_OPEN_READONLY | (has_wal ? 0 : SQLITE_OPEN_URI);
-    int rc = sqlite3_open_v2(name.c_str(), &o.db.h, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        o.check = damaged(errmsg(o.db.h, rc));
-        return;
-    }
-    sqlite3_extended_result_codes(o.db.h, 1);
-    sqlite3_busy_timeout(o.db.h, 1000);
-    o.check = read_store(o.db.h, o.values);
+    open_db(name, SQLITE_OPEN_READONLY | (has_wal ? 0 : SQLITE_OPEN_URI), o);
     o.check.read_only = true;
 }
 
