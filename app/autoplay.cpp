@@ -17,6 +17,9 @@
 #include "game/route/controlles_merge.hpp"
 #include "game/route/particles_way_manager.hpp"
 #include "game/route/simple_particle_script.hpp"
+#include "game/story/level_3_last_part.hpp"
+#include "game/story/level_3_simple_partilce.hpp"
+#include "game/story/open_door.hpp"
 #include "packages/touch_controls.hpp"
 #include "platform/ui_layout.hpp"
 
@@ -28,7 +31,7 @@ using eng::Vec3;
 
 constexpr float kStuckSeconds = 10;
 // The buttons a player presses to carry a level on, by the names they carry in every level.
-constexpr const char* kButtons[] = {"call_btn", "ok_btn", "checkup_btn", "pickup_btn"};
+constexpr const char* kButtons[] = {"call_btn", "ok_btn", "checkup_btn", "pickup_btn", "go_in_btn"};
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -40,9 +43,15 @@ float signed_angle(Vec3 from, Vec3 to) {
     return std::atan2(s, eng::dot(from, to)) * eng::kRad2Deg;
 }
 
-bool is_marker(eng::Object& o) {
+// The markers the robot walks to: the route's, and those of a story scene that takes over the incident.
+bool is_walk_marker(eng::Object& o) {
     return o.get_component<game::simple_particle_script>() || o.get_component<game::particles_way_manager>() ||
-           o.get_component<game::after_taking_in_ambu>();
+           o.get_component<game::level_3_simple_partilce>() || o.get_component<game::level_3_last_part>() ||
+           o.get_component<game::open_door>();
+}
+
+bool is_marker(eng::Object& o) {
+    return is_walk_marker(o) || o.get_component<game::after_taking_in_ambu>();
 }
 
 // Whether something `margin` metres round `p` reaches into the volume: it has set it off.
@@ -134,8 +143,7 @@ Autoplay::Target Autoplay::choose(Mode m, const Vec3& from) {
         if (m == Mode::Car) {
             if (is_marker(*o) || o->get_component<game::controlles_merge>()) rank = 0;
         } else {
-            if (o->get_component<game::simple_particle_script>() || o->get_component<game::particles_way_manager>())
-                rank = 0;
+            if (is_walk_marker(*o)) rank = 0;
             else if (o->get_component<game::collision_manager>()) rank = 1;
             else if (o->get_component<game::controlles_merge>()) rank = 2;
         }

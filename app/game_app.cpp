@@ -186,7 +186,8 @@ int run(const Options& o) {
             fmt::print(stderr, "{}\n", r.failure());
             return 1;
         }
-        fmt::print("{}: all checks held ({} frames, {:.2f} s of game time)\n", o.scenario, e.time.frame, e.time.time);
+        fmt::print("{}: all checks held ({} frames, {:.2f} s of game time)\n", printable(o.scenario), e.time.frame,
+                   e.time.time);
         if (o.headless) return 0;
     }
 

@@ -362,19 +362,19 @@ const ScenarioCheck kChecks[] = {
      }},
     {"destroyed", 1, "destroyed PATH",
      [](R& r, const ScenarioLine& l, Words a, CheckOutcome& out) {
-         if (eng::Object* o = r.resolve(a[0]); o && !o->destroyed()) {
-             r.remember(a[0], *o);  // so that a later check can tell it went
-             out.holds = false;
-             if (out.detail) out.found = "it alive";
-             return true;
-         }
+         // The object seen there before counts, not what the path finds now: "//point" finds the
+         // next object of that name once the first is gone.
          bool gone = false;
-         if (!r.remembered(a[0], gone))
-             return r.fail(l, fmt::format("expected an object seen at {} before (by mark or an earlier check), "
-                                          "found none",
-                                          a[0]));
+         if (!r.remembered(a[0], gone)) {
+             eng::Object* o = r.resolve(a[0]);
+             if (!o)
+                 return r.fail(l, fmt::format("expected an object seen at {} before (by mark or an earlier check), "
+                                              "found none",
+                                              a[0]));
+             r.remember(a[0], *o);  // so that a later check can tell it went
+         }
          out.holds = gone;
-         if (out.detail) out.found = "it moved away, not destroyed";
+         if (out.detail) out.found = "it alive";
          return true;
      }},
     {"opened", 1, "opened \"ADDRESS\"",

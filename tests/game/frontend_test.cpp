@@ -5,6 +5,7 @@
 #include "game/frontend/level_selection.hpp"
 #include "game/frontend/level_unlocking.hpp"
 #include "game/frontend/loading_with_scene.hpp"
+#include "game/frontend/menu_focus.hpp"
 #include "game/frontend/privacy_manager.hpp"
 #include "game/core/need.hpp"
 #include "menu_fixture.hpp"
@@ -393,6 +394,63 @@ TEST_F(Privacy, AcceptingStoresTheKeyAndShowsTheLoadingScreen) {
     other.LoadMenuScene();
     frames(1);
     EXPECT_EQ(e.scene().index, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class Focus : public menu_test::MenuTest {
+protected:
+    Focus() {
+        eng::Object& cv = obj("canvas");
+        cv.add_component<eng::Canvas>();
+        nav = &cv.add_component<game::menu_focus>();
+        nav->frame = &obj("frame", false, &cv);
+        panel = &obj("panel", true, &cv);
+        dialog = &obj("dialog", false, &cv);
+        const float spots[][2] = {{-200, 0}, {200, 0}, {0, -150}};
+        for (auto& p : spots) {
+            eng::Button& b = button("b", true, panel);
+            b.object().add_component<eng::RectTransform>().offset = {p[0], p[1]};
+            buttons.push_back(&b);
+        }
+        // Shows the dialogue, as a scene's "Object.set_active" binding does.
+        buttons[2]->on_click.bindings.push_back(eng::Binding{eng::Ref<eng::Object>(dialog), nullptr, nullptr, eng::Arg(true)});
+        eng::Button& ok = button("ok", true, dialog);
+        ok.object().add_component<eng::RectTransform>();
+        buttons.push_back(&ok);
+    }
+    void key(const char* k) {
+        press(k);
+        frames(1);
+    }
+    game::menu_focus* nav = nullptr;
+    eng::Object* panel = nullptr;
+    eng::Object* dialog = nullptr;
+    std::vector<eng::Button*> buttons;
+};
+
+TEST_F(Focus, ArrowsMoveOverTheFrontPanelAndEnterPresses) {
+    key("right");  // the first key only puts the highlight on the first button
+    EXPECT_EQ(nav->focused(), buttons[0]);
+    EXPECT_EQ(nav->frame->parent(), &buttons[0]->object());
+    EXPECT_TRUE(nav->frame->active_in_hierarchy());
+    key("right");
+    EXPECT_EQ(nav->focused(), buttons[1]);
+    key("right");  // nothing further right
+    EXPECT_EQ(nav->focused(), buttons[1]);
+    key("down");
+    EXPECT_EQ(nav->focused(), buttons[2]);
+    buttons[0]->interactable = false;
+    key("up");  // a button that cannot be pressed is passed over
+    EXPECT_EQ(nav->focused(), buttons[1]);
+    key("down");
+    key("return");
+    EXPECT_TRUE(dialog->active_self());
+    // The dialogue is in front now: its button takes the keys.
+    key("left");
+    EXPECT_EQ(nav->focused(), buttons[3]);
 }
 
 }  // namespace
