@@ -246,6 +246,7 @@ private:
     std::map<std::string, float, std::less<>> damp_velocity_;
     std::string state_;  // empty: not started (the default state on first use)
     double time_ = 0;  // finite, whatever the speeds
+    uint64_t entries_ = 0;  // states entered, counted so every_frame can tell without copying names
     bool fresh_ = true;  // events at the state's start time have not fired yet
     ClipPlayer player_;
 };

@@ -604,6 +604,7 @@ float Animator::normalized_time() const {
 void Animator::enter(const AnimState& s, float normalized) {
     float len = state_length(s);
     state_ = s.name;
+    ++entries_;
     // A state played backwards starts from its end.
     time_ = (normalized == 0 && s.speed * speed < 0) ? len : normalized * len;
     fresh_ = true;
@@ -622,6 +623,7 @@ void Animator::play(std::string_view name, float normalized) {
 void Animator::when_enabled() {
     if (keep_state_on_disable) return;
     state_.clear();
+    ++entries_;
     time_ = 0;
     fresh_ = true;
     player_.unbind();
@@ -670,19 +672,21 @@ void Animator::every_frame() {
         s = current();
     }
 
-    const std::string clip_name = s->clip;
-    const std::string entered = state_;
+    // Events may play another state or change the controller: `s` is looked up again after them,
+    // and the entry count tells whether a state was entered meanwhile (no copies of names).
+    const uint64_t entered = entries_;
     const bool loop = s->loop;
     auto from = static_cast<float>(time_);
     time_ = advance_clock(time_, static_cast<double>(Engine::get().time.delta) * speed * s->speed);
-    const AnimClip* c = clip(clip_name);
+    const AnimClip* c = clip(s->clip);
     bool fresh = fresh_;
     fresh_ = false;
     if (!c) return;
     if (!player_.fire(*c, *this, from, static_cast<float>(time_), loop, fresh)) return;
     // An event may have played another state or disabled this animator; the pose is theirs now.
-    if (state_ != entered || !active_and_enabled()) return;
-    c = clip(clip_name);
+    if (entries_ != entered || !active_and_enabled()) return;
+    s = current();
+    c = s ? clip(s->clip) : nullptr;
     if (c) player_.apply(*c, object(), static_cast<float>(time_), loop);
 }
 

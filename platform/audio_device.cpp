@@ -2,49 +2,10 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-
-#if defined(__unix__)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "engine/audio.hpp"
+#include "platform/quiet_stderr.hpp"
 
 namespace plat {
-
-namespace {
-
-// ALSA writes its failed probes straight to stderr, eight lines on a machine without a sound card;
-// SDL_GetError still says why, and the caller says it once.
-class QuietStderr {
-public:
-    QuietStderr() {
-#if defined(__unix__)
-        std::fflush(stderr);
-        saved_ = dup(2);
-        int null = open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && null >= 0) dup2(null, 2);
-        if (null >= 0) close(null);
-#endif
-    }
-    ~QuietStderr() {
-#if defined(__unix__)
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, 2);
-            close(saved_);
-        }
-#endif
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-}  // namespace
 
 void collect_sources(eng::Engine& e, std::vector<SourceFeed>& out) {
     out.clear();

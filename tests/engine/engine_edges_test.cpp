@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation.hpp"
 #include "engine/physics.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -152,6 +153,11 @@ TEST_F(Edges, SteadyFrameAllocatesNothing) {
         colliders.push_back(&col);
         b.start_sequence(b.loop(), "loop");
         b.invoke_repeating("tick_along_nicely", 0.01f, 0.02f);
+        // An animator whose names are too long to be stored inline in a string.
+        auto& a = o.add_component<eng::Animator>();
+        a.clips = {eng::AnimClip{"a clip name longer than inline storage", 0.5f,
+                                 {{"", eng::AnimProperty::Scale, {{0, {1, 1, 1}}, {0.5f, {2, 2, 2}}}}}, {}}};
+        a.controller.states = {{"a state name longer than inline storage", "a clip name longer than inline storage", 1, true}};
     }
     frames(50);  // first frames done, buffers at their working size
     for (int i = 0; i < 10; ++i) e.deliver_trigger(*colliders[0], *colliders[1]);
