@@ -161,15 +161,13 @@ int run(const Options& o) {
         return 1;
     }
     eng::Engine e;
-    e.assets_dir = o.assets_dir;
     std::string data = o.data_dir.empty() ? eng::default_data_dir() : o.data_dir;
     if (!o.fresh) e.prefs = eng::open_prefs_file((std::filesystem::path(data) / "prefs.db").string(), e.log);
     // A scenario never opens addresses or quits for real, also when a window draws its end.
     if (o.headless || !o.scenario.empty()) e.app = std::make_unique<eng::HeadlessApp>();
     else e.app = std::make_unique<eng::DesktopApp>();
     static_cast<eng::HeadlessApp&>(*e.app).reachable = !o.offline;
-    e.scene_list = eng::load_scene_list(o.assets_dir, e.log);
-    e.builder = eng::make_file_scene_builder(o.assets_dir);
+    eng::use_assets(e, o.assets_dir);
     // Headless runs keep background loads in step with the frames; a window never waits for them.
     if (!o.headless) e.async_pacing = eng::LoadPacing::Free;
     float dt = static_cast<float>(o.frame_time);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/register_all.hpp"
+#include "bench/bench_support.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
 #include "game/ads/AdsControl.hpp"
@@ -15,16 +15,10 @@
 
 namespace {
 
-const std::string kAssets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-constexpr float kFrame = 0.02f;
+using bench::kFrame;
 
 void BM_GameplayFrameWithAds(benchmark::State& state) {
-    app::register_all();
-    auto e = std::make_unique<eng::Engine>();
-    e->log.echo = false;
-    e->assets_dir = kAssets;
-    e->scene_list = eng::load_scene_list(kAssets, e->log);
-    e->builder = eng::make_file_scene_builder(kAssets);
+    auto e = bench::game_engine();
     const eng::SceneEntry* entry = e->find_scene("gameplay");
     if (!entry || !e->open_scene_now(*entry)) {
         state.SkipWithError("the gameplay scene did not load");

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/register_all.hpp"
+#include "bench/bench_support.hpp"
 #include "app/scenario.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
@@ -16,24 +16,11 @@
 
 namespace {
 
-const std::string kAssets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-constexpr float kFrame = 0.02f;
-
-std::unique_ptr<eng::Engine> gameplay_engine() {
-    app::register_all();
-    // Each run starts as the program does: the statics a finished level advanced go back.
-    eng::Registry::get().reset_statics();
-    auto e = std::make_unique<eng::Engine>();
-    e->log.echo = false;
-    e->assets_dir = kAssets;
-    e->scene_list = eng::load_scene_list(kAssets, e->log);
-    e->builder = eng::make_file_scene_builder(kAssets);
-    return e;
-}
+using bench::kFrame;
 
 // Level 1 after the OK button: the ambulance (and, with_robot, the robot) in the world, the markers waiting.
 void BM_GameplayFrame(benchmark::State& state) {
-    auto e = gameplay_engine();
+    auto e = bench::game_engine();
     const eng::SceneEntry* entry = e->find_scene("gameplay");
     if (!entry || !e->open_scene_now(*entry)) {
         state.SkipWithError("the gameplay scene did not load");
@@ -63,7 +50,7 @@ void BM_Level1Scenario(benchmark::State& state) {
     }
     double played = 0, wall = 0;
     for (auto _ : state) {
-        auto e = gameplay_engine();
+        auto e = bench::game_engine();
         auto start = std::chrono::steady_clock::now();
         app::ScenarioRunner r(*e, kFrame);
         bool ok = r.run(s);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/autoplay.hpp"
-#include "app/register_all.hpp"
+#include "bench/bench_support.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
 #include "game/frontend/level_manager.hpp"
@@ -16,22 +16,11 @@
 
 namespace {
 
-const std::string kAssets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-constexpr float kFrame = 0.02f;
-
-std::unique_ptr<eng::Engine> level_engine() {
-    app::register_all();
-    auto e = std::make_unique<eng::Engine>();
-    e->log.echo = false;
-    e->assets_dir = kAssets;
-    e->scene_list = eng::load_scene_list(kAssets, e->log);
-    e->builder = eng::make_file_scene_builder(kAssets);
-    return e;
-}
+using bench::kFrame;
 
 // The level after its OK button: the ambulance on the road, the level's markers and set pieces waiting.
 void BM_LevelFrame(benchmark::State& state) {
-    auto e = level_engine();
+    auto e = bench::game_engine();
     game::level_manager::current_level = static_cast<int>(state.range(0)) - 1;
     const eng::SceneEntry* entry = e->find_scene("gameplay");
     if (!entry || !e->open_scene_now(*entry)) {
@@ -51,7 +40,7 @@ BENCHMARK(BM_LevelFrame)->DenseRange(1, 10)->ArgName("level")->Unit(benchmark::k
 void BM_AutoplayLevel(benchmark::State& state) {
     double played = 0, wall = 0;
     for (auto _ : state) {
-        auto e = level_engine();
+        auto e = bench::game_engine();
         auto start = std::chrono::steady_clock::now();
         int r = app::autoplay_level(*e, kFrame, static_cast<int>(state.range(0)) - 1, nullptr);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

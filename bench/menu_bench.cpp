@@ -5,22 +5,16 @@
 #include <memory>
 #include <string>
 
-#include "app/register_all.hpp"
+#include "bench/bench_support.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene_file.hpp"
 
 namespace {
 
-const std::string kAssets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-constexpr float kFrame = 0.02f;
+using bench::kFrame;
 
 std::unique_ptr<eng::Engine> menu_engine() {
-    app::register_all();
-    auto e = std::make_unique<eng::Engine>();
-    e->log.echo = false;
-    e->assets_dir = kAssets;
-    e->scene_list = eng::load_scene_list(kAssets, e->log);
-    e->builder = eng::make_file_scene_builder(kAssets);
+    auto e = bench::game_engine();
     e->prefs->set("PrivacyAccepted", 1);
     return e;
 }

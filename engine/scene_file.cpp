@@ -599,6 +599,12 @@ std::unique_ptr<Scene> build_scene_from_text(const std::string& assets_dir, cons
     return loader.build(text, error);
 }
 
+void use_assets(Engine& e, const std::string& assets_dir) {
+    e.assets_dir = assets_dir;
+    e.scene_list = load_scene_list(assets_dir, e.log);
+    e.builder = make_file_scene_builder(assets_dir);
+}
+
 SceneBuilder make_file_scene_builder(std::string assets_dir) {
     return [assets = std::move(assets_dir)](const SceneEntry& e, std::string& error) -> std::unique_ptr<Scene> {
         std::string label = join(assets, e.file);

@@ -19,6 +19,9 @@ std::vector<SceneEntry> load_scene_list(const std::string& assets_dir, Log& log)
 // progress through load_checkpoint.
 SceneBuilder make_file_scene_builder(std::string assets_dir);
 
+// Points the engine at an assets folder: its scene list and a builder reading its scene files.
+void use_assets(Engine& e, const std::string& assets_dir);
+
 // Same as the builder, from scene text already in memory; `entry.file` names it in messages
 // and prefabs and materials.json are still read from `assets_dir`.
 std::unique_ptr<Scene> build_scene_from_text(const std::string& assets_dir, const SceneEntry& entry,

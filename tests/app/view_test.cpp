@@ -26,11 +26,8 @@ class Level1View : public ::testing::Test {
 protected:
     Level1View() {
         e.log.echo = false;
-        std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-        e.assets_dir = assets;
         e.app = std::make_unique<eng::HeadlessApp>();
-        e.scene_list = eng::load_scene_list(assets, e.log);
-        e.builder = eng::make_file_scene_builder(assets);
+        eng::use_assets(e, std::string(MEDIBOT_SOURCE_DIR) + "/assets");
     }
     // Plays scenario text; "" when every line held.
     std::string play(const std::string& text) {

@@ -49,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (asks_for_long_play(s)) return 0;
     eng::Engine e;
     e.log.echo = false;
-    e.assets_dir = kAssets;
-    e.scene_list = eng::load_scene_list(kAssets, e.log);
-    e.builder = eng::make_file_scene_builder(kAssets);
+    eng::use_assets(e, kAssets);
     app::ScenarioRunner runner(e, 0.02f);
     (void)runner.run(s);
     return 0;

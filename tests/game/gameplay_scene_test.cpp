@@ -25,20 +25,9 @@ using game::Game_Manager_;
 class GameplayScene : public test::EngineTest {
 protected:
     void open() {
-        std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-        e.assets_dir = assets;
-        e.scene_list = eng::load_scene_list(assets, e.log);
-        e.builder = eng::make_file_scene_builder(assets);
-        const eng::SceneEntry* entry = e.find_scene("gameplay");
-        ASSERT_NE(entry, nullptr);
+        const eng::SceneEntry* entry = open_game_scene("gameplay");
+        ASSERT_NE(entry, nullptr) << first_error();
         EXPECT_EQ(entry->index, 2);
-        ASSERT_TRUE(e.open_scene_now(*entry)) << first_error();
-    }
-
-    std::string first_error() const {
-        for (auto& l : e.log.lines())
-            if (l.level == eng::LogLevel::Error) return l.text;
-        return "";
     }
 
     Game_Manager_& gm() { return *Game_Manager_::instance; }

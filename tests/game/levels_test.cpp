@@ -28,23 +28,12 @@ class Level : public test::EngineTest, public ::testing::WithParamInterface<int>
 protected:
     void SetUp() override {
         game::level_manager::current_level = GetParam();
-        std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-        e.assets_dir = assets;
-        e.scene_list = eng::load_scene_list(assets, e.log);
-        e.builder = eng::make_file_scene_builder(assets);
-        const eng::SceneEntry* entry = e.find_scene("gameplay");
-        ASSERT_NE(entry, nullptr);
-        ASSERT_TRUE(e.open_scene_now(*entry)) << first_error();
+        ASSERT_TRUE(open_game_scene("gameplay")) << first_error();
         frames(1);
         ASSERT_EQ(errors(), 0) << first_error();
     }
     void TearDown() override { game::level_manager::current_level = 0; }
 
-    std::string first_error() const {
-        for (auto& l : e.log.lines())
-            if (l.level == eng::LogLevel::Error) return l.text;
-        return "";
-    }
     Game_Manager_& gm() { return *Game_Manager_::instance; }
     std::string root() const { return "/levels_/level_" + std::to_string(GetParam() + 1); }
     eng::Object& at(const std::string& path) {
@@ -300,8 +289,9 @@ TEST_P(Level, NoVolumeOnTheRoadFiresByItself) {
     EXPECT_FALSE(inside(collider(*last), story.patient_pos->position(), 0.5f));
     // The check-up point puts the robot at the patient, outside itself: inside, it would fire again
     // before it is gone and bring its button back after the press.
-    if (eng::Object* cp = e.find_path(root() + "/route/checkup_point"))
+    if (eng::Object* cp = e.find_path(root() + "/route/checkup_point")) {
         EXPECT_FALSE(inside(collider(*cp), story.patient_pos->position(), 0.5f));
+    }
     if (b) {
         // The treatment puts the robot beside itself.
         EXPECT_FALSE(inside(collider(at(b->path() + "/treatment")), at(b->path() + "/treat_pose").position(), 0.3f));
@@ -329,14 +319,10 @@ TEST_P(Level, NoVolumeOnTheRoadFiresByItself) {
     EXPECT_TRUE(inside(collider(at(root() + "/arrow_to_hospital/after_pickup_1")), park.position()));
 }
 
-TEST(Levels, EveryPerLevelListHasTenEntries) {
-    eng::Engine e;
-    e.log.echo = false;
-    std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-    e.assets_dir = assets;
-    e.scene_list = eng::load_scene_list(assets, e.log);
-    e.builder = eng::make_file_scene_builder(assets);
-    ASSERT_TRUE(e.open_scene_now(*e.find_scene("gameplay")));
+class Levels : public test::EngineTest {};
+
+TEST_F(Levels, EveryPerLevelListHasTenEntries) {
+    ASSERT_TRUE(open_game_scene("gameplay")) << first_error();
     auto& gm = *Game_Manager_::instance;
     EXPECT_EQ(gm.levels_.size(), kLevels);
     EXPECT_EQ(gm.robot_positions.size(), kLevels);
@@ -348,15 +334,9 @@ TEST(Levels, EveryPerLevelListHasTenEntries) {
 
 // Winning the last level moves `current_level` past the list (the stored progress as written):
 // next then leads to the menu and a replay stays on the last level, never to a level not built.
-TEST(Levels, AfterTheLastLevelNextLeadsToTheMenu) {
-    eng::Engine e;
-    e.log.echo = false;
-    std::string assets = std::string(MEDIBOT_SOURCE_DIR) + "/assets";
-    e.assets_dir = assets;
-    e.scene_list = eng::load_scene_list(assets, e.log);
-    e.builder = eng::make_file_scene_builder(assets);
+TEST_F(Levels, AfterTheLastLevelNextLeadsToTheMenu) {
     game::level_manager::current_level = kLevels - 1;
-    ASSERT_TRUE(e.open_scene_now(*e.find_scene("gameplay")));
+    ASSERT_TRUE(open_game_scene("gameplay")) << first_error();
     auto& gm = *Game_Manager_::instance;
     game::level_manager::current_level = kLevels;  // as the complete panel leaves it
     gm.next_btn();
@@ -371,6 +351,6 @@ TEST(Levels, AfterTheLastLevelNextLeadsToTheMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTen, Level, ::testing::Range(0, kLevels),
-                         [](const auto& info) { return "level" + std::to_string(info.param + 1); });
+                         [](const auto& p) { return "level" + std::to_string(p.param + 1); });
 
 }  // namespace
