@@ -21,7 +21,7 @@
 #include "game/story/level_3_simple_partilce.hpp"
 #include "game/story/open_door.hpp"
 #include "packages/touch_controls.hpp"
-#include "platform/ui_layout.hpp"
+#include "app/scenario_rows.hpp"
 
 namespace app {
 
@@ -62,16 +62,11 @@ bool reaches(eng::Object& volume, const Vec3& p, float margin) {
     return std::abs(p.x - b.center.x) < b.extents.x + margin && std::abs(p.z - b.center.z) < b.extents.z + margin;
 }
 
-// The middle of an interface object, as a fraction of the window (y down), as the mouse would click.
-bool window_centre(eng::Object& o, eng::Vec2& out) {
-    auto* rt = o.get_component<eng::RectTransform>();
-    if (!rt) return false;
-    eng::Canvas* c = nullptr;
-    for (eng::Object* p = &o; p && !c; p = p->parent()) c = p->get_component<eng::Canvas>();
-    if (!c) return false;
-    eng::Rect r = rt->canvas_rect();
-    out = {(r.x + r.width / 2) / c->reference_size.x, 1 - (r.y + r.height / 2) / c->reference_size.y};
-    return true;
+// Whether a click at the drawn centre of `o` reaches it, through the mouse's hit test (a covering
+// panel takes it), as the scenarios' `tap` aims.
+bool clickable(eng::Engine& e, eng::Object& o) {
+    TapAim a = aim_tap(e, o);
+    return a.drawn && a.taker == &o;
 }
 
 }  // namespace
@@ -107,11 +102,7 @@ bool Autoplay::press_buttons() {
             return true;
         },
         false);
-    if (!found) return false;
-    eng::Vec2 at;
-    if (!window_centre(*found, at)) return false;
-    plat::UiHit hit = plat::ui_hit(e_, at, scratch_);
-    if (hit.handler != found) return false;  // covered, or not drawn yet
+    if (!found || !clickable(e_, *found)) return false;  // covered, or not drawn yet
     // What the dialogue said, before its OK goes.
     if (found->name == std::string("ok_btn") && found->parent())
         if (auto* typing = found->parent()->get_component<game::statment_typing>())
@@ -268,11 +259,9 @@ void Autoplay::walk(const Target& t) {
         false);
     if (!joy) return;
     auto& j = *joy->get_component<pkg::TouchJoystick>();
-    eng::Vec2 centre01;
-    if (!window_centre(*joy, centre01)) return;
-    auto* canvas_rt = joy->get_component<eng::RectTransform>();
-    eng::Rect r = canvas_rt->canvas_rect();
-    eng::Vec2 c{r.x + r.width / 2, r.y + r.height / 2};
+    TapAim aim = aim_tap(e_, *joy);
+    if (!aim.drawn) return;
+    eng::Vec2 c = aim.canvas;
     if (!joystick_held_ || joystick_ != joy) {
         joystick_ = joy;
         joystick_held_ = j.pointer_down(c.x, c.y, 0);
@@ -369,9 +358,7 @@ bool Road::press(const char* path) {
     eng::Object* o = e_.find_path(path);
     if (!o || !o->active_in_hierarchy()) return false;
     auto* b = o->get_component<eng::Button>();
-    eng::Vec2 at;
-    if (!b || !b->interactable || !window_centre(*o, at)) return false;
-    if (plat::ui_hit(e_, at, scratch_).handler != o) return false;
+    if (!b || !b->interactable || !clickable(e_, *o)) return false;
     if (out_) fmt::print(out_, "[{:7.1f} s] press {}\n", e_.time.time, path);
     b->click();
     wait_ = 0.5f;

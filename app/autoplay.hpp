@@ -45,7 +45,6 @@ private:
     Mode mode_ = Mode::None;
     std::unordered_set<const eng::Object*> visited_;
     std::unordered_set<const eng::Object*> pressed_;
-    std::vector<eng::Canvas*> scratch_;
     eng::Object* target_ = nullptr;
     float best_ = 0;           // closest the current target has been
     float since_better_ = 0;   // seconds without getting closer
@@ -79,7 +78,6 @@ private:
     int won_ = 0;
     int coins_before_ = 0;
     float wait_ = 0;
-    std::vector<eng::Canvas*> scratch_;
 };
 
 // Plays the road above headless; the exit code.
